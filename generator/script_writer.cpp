@@ -1,0 +1,160 @@
+#include "script_writer.h"
+
+#include "messages.h"
+#include "output_file.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+using Row = ReplacementRow;
+using S = Row::Source;
+using C = Row::Condition;
+
+constexpr Row literal(const char *search, std::string FormValues::*value, C when = C::Always)
+{
+    return {S::Literal, search, nullptr, S::Field, value, nullptr, when};
+}
+constexpr Row literalFlag(const char *search, bool FormValues::*flag)
+{
+    return {S::Literal, search, nullptr, S::Flag, nullptr, flag, C::Always};
+}
+constexpr Row field(std::string FormValues::*search, std::string FormValues::*value, C when = C::Always)
+{
+    return {S::Field, nullptr, search, S::Field, value, nullptr, when};
+}
+
+std::string_view searchTextOf(const Row &row, const FormValues &v)
+{
+    return row.searchKind == S::Literal ? std::string_view(row.searchLiteral) : std::string_view(v.*row.searchField);
+}
+
+std::string_view valueOf(const Row &row, const FormValues &v)
+{
+    if (row.valueKind == S::Flag)
+        return (v.*row.valueFlag) ? "1" : "0";
+    return v.*row.valueField;
+}
+
+bool rowRuns(const Row &row, const FormValues &v)
+{
+    switch (row.condition) {
+    case C::Always: return true;
+    case C::WhenVariable: return v.variableRecipient;
+    case C::WhenReply: return v.reply;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::array<ReplacementRow, 16> kReplacementRows = {{
+    field(&FormValues::defaultHeader, &FormValues::editedHeader),
+    field(&FormValues::defaultFooter, &FormValues::editedFooter),
+    literal(kSampleRecipient, &FormValues::recipient),
+    field(&FormValues::varText, &FormValues::var2Text, C::WhenVariable),
+    literal("Form Results", &FormValues::subject),
+    literal("BDank u wel voor uw medewerking.", &FormValues::thanks),
+    literal("#!/usr/bin/perl", &FormValues::perlLine),
+    literal("12.0", &FormValues::version),
+    literal("/usr/sbin/sendmail", &FormValues::mailProgram),
+    literal(kSampleHomeHost, &FormValues::homepage),
+    literalFlag("a090", &FormValues::reply),
+    literal("b090", &FormValues::replySubject, C::WhenReply),
+    literal("c090", &FormValues::replyMessage, C::WhenReply),
+    literal("'email','name'", &FormValues::requiredFields),
+    literalFlag("a080", &FormValues::showValues),
+    literalFlag("a070", &FormValues::showValues),
+}};
+
+FormValues FormValues::designed()
+{
+    FormValues v;
+    v.varText = designed::kVar;
+    v.var2Text = designed::kVar2;
+    v.subject = designed::kSubject;
+    v.thanks = designed::kThanks;
+    v.perlLine = designed::kPerlLine;
+    v.version = designed::kVersion;
+    v.mailProgram = designed::kMailProgram;
+    v.homepage = designed::kHomepage;
+    v.requiredFields = designed::kRequiredFields;
+    return v;
+}
+
+TextBuffer fillTemplate(const std::string &loadedTemplate, const FormValues &values)
+{
+    TextBuffer buf(loadedTemplate);
+    for (const auto &row : kReplacementRows) {
+        if (!rowRuns(row, values))
+            continue;
+        buf.Find(searchTextOf(row, values));
+        buf.SelText(valueOf(row, values));
+    }
+    return buf;
+}
+
+std::string outputPathFor(const std::string &programFolder, const std::string &title)
+{
+    constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+    if (title == "." || title == ".." || title.find(sep) != std::string::npos || title.find('/') != std::string::npos ||
+        title.find('\0') != std::string::npos)
+        return {};
+    return joinPath(programFolder, title + ".cgi");
+}
+
+std::string SaveOutcome::message() const
+{
+    return ok ? std::string(messages::kSavedAs) + path : std::string(messages::kError);
+}
+
+SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+{
+    if (!set.complete())
+        return {false, {}, "the template set did not load completely"};
+
+    set.workingCopy = fillTemplate(set.loadedTemplate, values);
+
+    const std::string path = outputPathFor(programFolder, values.title);
+    if (path.empty())
+        return {false, {}, "the title does not name a file in the program folder"};
+
+    // Encode everything first: a character the template's encoding cannot hold
+    // must fail before any file is touched.
+    std::vector<std::string> encoded;
+    bool representable = true;
+    set.workingCopy.forEachPiece([&](std::string_view piece) {
+        if (!representable)
+            return;
+        if (set.templateEncoding == Encoding::Utf8) {
+            encoded.emplace_back(); // written straight from the buffer below
+            return;
+        }
+        auto bytes = encodeText(piece, set.templateEncoding);
+        if (!bytes)
+            representable = false;
+        else
+            encoded.push_back(std::move(*bytes));
+    });
+    if (!representable)
+        return {false, {}, "a character has no place in the template's encoding"};
+
+    const auto result = writeFileAtomically(path, [&](const auto &sink) {
+        bool ok = true;
+        std::size_t i = 0;
+        set.workingCopy.forEachPiece([&](std::string_view piece) {
+            if (ok)
+                ok = sink(set.templateEncoding == Encoding::Utf8 ? piece : std::string_view(encoded[i]));
+            ++i;
+        });
+        return ok && sink("\r\n");
+    });
+    if (!result.ok)
+        return {false, {}, result.error};
+    return {true, path, {}};
+}
+
+} // namespace vantrel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "form_values.h"
+#include "template_set.h"
+
+#include <array>
+#include <string>
+
+namespace vantrel {
+
+// One row of the replacement series: what to search for, what to write, and when.
+struct ReplacementRow {
+    enum class Source { Literal, Field, Flag };
+    enum class Condition { Always, WhenVariable, WhenReply };
+
+    Source searchKind;
+    const char *searchLiteral;            // Source::Literal
+    std::string FormValues::*searchField; // Source::Field
+
+    Source valueKind;
+    std::string FormValues::*valueField;  // Source::Field
+    bool FormValues::*valueFlag;          // Source::Flag: "1" or "0"
+
+    Condition condition;
+};
+
+extern const std::array<ReplacementRow, 16> kReplacementRows;
+
+// Runs the series on a fresh copy of the loaded template.
+TextBuffer fillTemplate(const std::string &loadedTemplate, const FormValues &values);
+
+struct SaveOutcome {
+    bool ok = false;
+    std::string path;   // the written file, on success
+    std::string detail; // why it failed, for tests and diagnostics
+
+    // The one message the user sees for this outcome.
+    std::string message() const;
+};
+
+// The output path for a title, or empty when the title does not name a file in the folder.
+std::string outputPathFor(const std::string &programFolder, const std::string &title);
+
+// The Save: fills the template from `values`, leaves the result in the set's working
+// copy and writes it to the program folder as "<title>.cgi".
+SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &programFolder);
+
+} // namespace vantrel

@@ -1,0 +1,43 @@
+#include "template_set.h"
+
+#include <filesystem>
+
+namespace vantrel {
+
+std::string joinPath(const std::string &folder, const std::string &name)
+{
+    return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+}
+
+TextBuffer &TemplateSet::buffer(Slot slot)
+{
+    switch (slot) {
+    case DefaultHeader: return defaultHeader;
+    case DefaultFooter: return defaultFooter;
+    case WorkingCopy: return workingCopy;
+    case EditedHeader: return editedHeader;
+    case EditedFooter: return editedFooter;
+    case SlotCount: break;
+    }
+    throw std::logic_error("no such template slot");
+}
+
+LoadOutcome LoadTemplates(TemplateSet &set, const std::string &programFolder)
+{
+    set.loadedCount = 0;
+    for (const auto &step : kLoadOrder) {
+        try {
+            set.buffer(step.slot).LoadFile(joinPath(programFolder, step.file));
+        } catch (const FileError &) {
+            return {false, std::string(step.file)};
+        }
+        if (step.slot == TemplateSet::WorkingCopy) {
+            set.loadedTemplate = set.workingCopy.Text();
+            set.templateEncoding = set.workingCopy.encoding();
+        }
+        ++set.loadedCount;
+    }
+    return {};
+}
+
+} // namespace vantrel

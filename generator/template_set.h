@@ -1,0 +1,62 @@
+#pragma once
+
+#include "text_buffer.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace vantrel {
+
+// The file names, each joined to the program folder with the platform's separator.
+inline constexpr const char *kHeaderFile = "header.txt";
+inline constexpr const char *kFooterFile = "footer.txt";
+inline constexpr const char *kTemplateFile = "mailer.cgi";
+inline constexpr const char *kHelpFile = "readme.txt";
+
+std::string joinPath(const std::string &folder, const std::string &name);
+
+// The five buffers, in load order, and what the load achieved.
+struct TemplateSet {
+    enum Slot { DefaultHeader, DefaultFooter, WorkingCopy, EditedHeader, EditedFooter, SlotCount };
+
+    TextBuffer defaultHeader;  // RichTextBox3
+    TextBuffer defaultFooter;  // RichTextBox4
+    TextBuffer workingCopy;    // RichTextBox5
+    TextBuffer editedHeader;   // RichTextBox1
+    TextBuffer editedFooter;   // RichTextBox2
+
+    // The template as loaded: every Save starts again from this.
+    std::string loadedTemplate;
+    Encoding templateEncoding = Encoding::Utf8;
+
+    // Slots that loaded, in order; a failure stops the rest.
+    int loadedCount = 0;
+    bool complete() const { return loadedCount == SlotCount; }
+
+    TextBuffer &buffer(Slot slot);
+};
+
+struct LoadOutcome {
+    bool ok = true;
+    // The file of the first failing step, when one failed.
+    std::optional<std::string> failedFile;
+};
+
+// Fills the set from the program folder in the fixed order; stops at the first failure.
+LoadOutcome LoadTemplates(TemplateSet &set, const std::string &programFolder);
+
+// The load order as data: which slot reads which file.
+struct LoadStep {
+    TemplateSet::Slot slot;
+    const char *file;
+};
+inline constexpr std::array<LoadStep, TemplateSet::SlotCount> kLoadOrder = {{
+    {TemplateSet::DefaultHeader, kHeaderFile},
+    {TemplateSet::DefaultFooter, kFooterFile},
+    {TemplateSet::WorkingCopy, kTemplateFile},
+    {TemplateSet::EditedHeader, kHeaderFile},
+    {TemplateSet::EditedFooter, kFooterFile},
+}};
+
+} // namespace vantrel

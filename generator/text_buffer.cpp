@@ -1,0 +1,260 @@
+#include "text_buffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace vantrel {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1 code
+// points of the same value so that every byte survives a round trip.
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Turns CRLF and lone CR into LF; the common case of no CR costs one scan.
+std::string normaliseLineEnds(std::string text)
+{
+    auto first = text.find('\r');
+    if (first == std::string::npos)
+        return text;
+    std::size_t out = first;
+    for (std::size_t in = first; in < text.size(); ++in) {
+        if (text[in] == '\r') {
+            text[out++] = '\n';
+            if (in + 1 < text.size() && text[in + 1] == '\n')
+                ++in;
+        } else {
+            text[out++] = text[in];
+        }
+    }
+    text.resize(out);
+    return text;
+}
+
+std::string decodeCp1252(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (unsigned char c : bytes) {
+        if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else if (c < 0xA0)
+            appendUtf8(out, kCp1252High[c - 0x80]);
+        else
+            appendUtf8(out, c);
+    }
+    return out;
+}
+
+std::optional<unsigned char> cp1252Byte(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<unsigned char>(cp);
+    for (std::size_t i = 0; i < kCp1252High.size(); ++i)
+        if (kCp1252High[i] == cp)
+            return static_cast<unsigned char>(0x80 + i);
+    return std::nullopt;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        // ASCII runs dominate templates: check eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t min;
+        char32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1; min = 0x80; cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2; min = 0x800; cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3; min = 0x10000; cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+DecodedText decodeFileBytes(std::string_view bytes)
+{
+    if (isValidUtf8(bytes))
+        return {normaliseLineEnds(std::string(bytes)), Encoding::Utf8};
+    return {normaliseLineEnds(decodeCp1252(bytes)), Encoding::Windows1252};
+}
+
+std::optional<std::string> encodeText(std::string_view utf8, Encoding encoding)
+{
+    if (encoding == Encoding::Utf8)
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    while (p < end) {
+        char32_t cp = *p;
+        int extra = cp < 0x80 ? 0 : cp < 0xE0 ? 1 : cp < 0xF0 ? 2 : 3;
+        if (extra)
+            cp &= (0x3F >> extra);
+        if (end - p <= extra && extra)
+            return std::nullopt;
+        for (int i = 1; i <= extra; ++i)
+            cp = (cp << 6) | (p[i] & 0x3F);
+        p += extra + 1;
+        auto b = cp1252Byte(cp);
+        if (!b)
+            return std::nullopt;
+        out.push_back(static_cast<char>(*b));
+    }
+    return out;
+}
+
+std::string readFileBytes(const std::string &path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f)
+        throw FileError("cannot open " + path + ": " + std::strerror(errno));
+    std::string bytes;
+    char chunk[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
+        bytes.append(chunk, n);
+    if (std::ferror(f.get()))
+        throw FileError("cannot read " + path);
+    return bytes;
+}
+
+void TextBuffer::LoadFile(const std::string &path)
+{
+    auto decoded = decodeFileBytes(readFileBytes(path));
+    setText(std::move(decoded.text));
+    encoding_ = decoded.encoding;
+}
+
+std::string TextBuffer::Text() const
+{
+    std::string out;
+    out.reserve(size());
+    for (const auto &s : segments_)
+        out += s.text;
+    return out;
+}
+
+std::size_t TextBuffer::size() const
+{
+    std::size_t n = 0;
+    for (const auto &s : segments_)
+        n += s.text.size();
+    return n;
+}
+
+void TextBuffer::setText(std::string text)
+{
+    segments_.clear();
+    segments_.push_back({std::move(text), false});
+    selection_.reset();
+}
+
+void TextBuffer::Find(std::string_view needle)
+{
+    selection_.reset();
+    if (needle.empty())
+        return;
+    // Long needles (a whole page header) profit from skipping.
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const auto &seg = segments_[i];
+        if (seg.written || seg.text.size() < needle.size())
+            continue;
+        auto hit = std::search(seg.text.begin(), seg.text.end(), searcher);
+        if (hit != seg.text.end()) {
+            selection_ = Selection{i, static_cast<std::size_t>(hit - seg.text.begin()), needle.size()};
+            return;
+        }
+    }
+}
+
+void TextBuffer::SelText(std::string_view value)
+{
+    if (!selection_)
+        return;
+    const auto sel = *selection_;
+    selection_.reset();
+    Segment &seg = segments_[sel.segment]; // Find never selects written text
+    std::string after = seg.text.substr(sel.offset + sel.length);
+    seg.text.resize(sel.offset);
+    std::vector<Segment> inserted;
+    inserted.push_back({std::string(value), true});
+    if (!after.empty())
+        inserted.push_back({std::move(after), false});
+    segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(sel.segment) + 1,
+                     std::make_move_iterator(inserted.begin()), std::make_move_iterator(inserted.end()));
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> TextBuffer::selectionRange() const
+{
+    if (!selection_)
+        return std::nullopt;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < selection_->segment; ++i)
+        start += segments_[i].text.size();
+    return std::make_pair(start + selection_->offset, selection_->length);
+}
+
+} // namespace vantrel

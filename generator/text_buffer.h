@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// How a file's bytes were turned into text; the script goes out the same way.
+enum class Encoding { Utf8, Windows1252 };
+
+// Raised when a file cannot be opened or read.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decodes file bytes: UTF-8 when they are valid UTF-8, else Windows-1252.
+// CRLF and lone CR become LF either way. The result is UTF-8.
+struct DecodedText {
+    std::string text;
+    Encoding encoding = Encoding::Utf8;
+};
+DecodedText decodeFileBytes(std::string_view bytes);
+
+bool isValidUtf8(std::string_view bytes);
+
+// Encodes UTF-8 text for output; nullopt when a character has no place in the encoding.
+std::optional<std::string> encodeText(std::string_view utf8, Encoding encoding);
+
+// Reads a whole file; throws FileError.
+std::string readFileBytes(const std::string &path);
+
+// One document and a selection. Text written through SelText is remembered, and
+// Find passes over it, so a value written by one replacement is never taken
+// for the search text of a later one.
+class TextBuffer {
+public:
+    TextBuffer() = default;
+    explicit TextBuffer(std::string text) { setText(std::move(text)); }
+
+    // Replaces the content with the file's text; on failure throws FileError
+    // and leaves the buffer as it was.
+    void LoadFile(const std::string &path);
+
+    std::string Text() const;
+    void setText(std::string text);
+
+    // Selects the first case-sensitive occurrence outside written text.
+    // An empty or missing string leaves nothing selected.
+    void Find(std::string_view needle);
+
+    // Replaces the selection; without a selection nothing changes.
+    void SelText(std::string_view value);
+
+    bool hasSelection() const { return selection_.has_value(); }
+    // Offset and length of the selection within Text(), for callers that show it.
+    std::optional<std::pair<std::size_t, std::size_t>> selectionRange() const;
+
+    Encoding encoding() const { return encoding_; }
+    std::size_t size() const;
+
+    // Writes the content, piece by piece, to a sink; saves joining a large document.
+    template <typename Sink> void forEachPiece(Sink &&sink) const
+    {
+        for (const auto &s : segments_)
+            sink(std::string_view(s.text));
+    }
+
+private:
+    struct Segment {
+        std::string text;
+        bool written = false;
+    };
+    struct Selection {
+        std::size_t segment;
+        std::size_t offset;
+        std::size_t length;
+    };
+
+    std::vector<Segment> segments_;
+    std::optional<Selection> selection_;
+    Encoding encoding_ = Encoding::Utf8;
+};
+
+} // namespace vantrel

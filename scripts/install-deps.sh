@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on Debian 12, only what is missing.
+#   scripts/install-deps.sh [build|test]
+set -euo pipefail
+what=${1:-test}
+
+build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation fonts-dejavu-core)
+test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
+           cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+           lighttpd chromium postfix nodejs npm)
+
+pkgs=("${build_pkgs[@]}")
+[ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  # Postfix asks questions when installed; answer them for a local-only mailer.
+  $sudo debconf-set-selections <<'SEL'
+postfix postfix/main_mailer_type select Local only
+postfix postfix/mailname string localhost
+postfix postfix/destinations string localhost, localhost.localdomain
+postfix postfix/relayhost string
+SEL
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo -E apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,356 @@
+#include "messages.h"
+#include "script_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace vantrel;
+
+using Edit = std::function<void(FormValues &)>;
+Q_DECLARE_METATYPE(Edit)
+
+namespace {
+
+const QByteArray kHeader = "<h1>Kop</h1>\n<p>regel</p>\n";
+const QByteArray kFooter = "<p>voet</p>\n";
+
+// A small template with every placeholder once, in the order the rows take them.
+QByteArray fixtureTemplate(const QByteArray &header = kHeader, const QByteArray &footer = kFooter)
+{
+    return "#!/usr/bin/perl\n" + header +
+           "to=webmaster\\@example.com\n"
+           "$recipient = \"webmaster\\@example.com\";\n"
+           "subject=Form Results\n"
+           "thanks=BDank u wel voor uw medewerking.\n"
+           "version=12.0\n"
+           "mail=/usr/sbin/sendmail\n"
+           "home=www.example.com\n"
+           "reply=a090 b090 c090\n"
+           "required='email','name'\n"
+           "show=a080 a070\n" +
+           footer;
+}
+
+// The fixture with the designed values filled in and no box checked.
+QByteArray filledDefaults()
+{
+    return "#!/usr/bin/perl\n" + kHeader +
+           "to=\n"
+           "$recipient = \"webmaster\\@example.com\";\n"
+           "subject=Brennock CGI handler result\n"
+           "thanks=Uw e-mail is verstuurd!\n"
+           "version=1.0\n"
+           "mail=/usr/sbin/sendmail\n"
+           "home=https://www.example.com\n"
+           "reply=0 b090 c090\n"
+           "required=email,bericht\n"
+           "show=0 0\n" +
+           kFooter + "\r\n";
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList cgiFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).filter(QRegularExpression("cgi$|save"));
+}
+
+// A program folder holding the fixture, loaded into a template set.
+struct Folder {
+    QTemporaryDir dir;
+    TemplateSet set;
+    QString path() const { return dir.path(); }
+    std::string folder() const { return dir.path().toStdString(); }
+
+    explicit Folder(const QByteArray &tmpl = fixtureTemplate(), const QByteArray &header = kHeader,
+                    const QByteArray &footer = kFooter)
+    {
+        writeFile(path() + "/header.txt", header);
+        writeFile(path() + "/footer.txt", footer);
+        writeFile(path() + "/mailer.cgi", tmpl);
+    }
+    LoadOutcome load() { return LoadTemplates(set, folder()); }
+
+    // The values as the window would hand them over right after loading.
+    FormValues values(const QString &title = "form") const
+    {
+        FormValues v = FormValues::designed();
+        v.defaultHeader = v.editedHeader = set.defaultHeader.Text();
+        v.defaultFooter = v.editedFooter = set.defaultFooter.Text();
+        v.title = title.toStdString();
+        return v;
+    }
+};
+
+QByteArray replaced(QByteArray text, const std::vector<std::pair<QByteArray, QByteArray>> &edits)
+{
+    for (const auto &[from, to] : edits) {
+        const auto at = text.indexOf(from);
+        if (at >= 0)
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+} // namespace
+
+class TestSave : public QObject {
+    Q_OBJECT
+private slots:
+    void rows_data();
+    void rows();
+    void emptyTitleNamesDotCgi();
+    void secondSaveStartsFromTheLoadedTemplate();
+    void incompleteLoad_data();
+    void incompleteLoad();
+    void titlesOutsideTheFolderFail_data();
+    void titlesOutsideTheFolderFail();
+    void unwritableFolderFails();
+    void failedWriteKeepsEarlierFile();
+    void lineEndsAndEncodings();
+    void scriptIsExecutable();
+};
+
+void TestSave::rows_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("designed defaults") << Edit([](FormValues &) {}) << filledDefaults();
+    QTest::newRow("reply on") << Edit([](FormValues &v) {
+        v.reply = true;
+        v.replySubject = "Bedankt";
+        v.replyMessage = "We antwoorden snel.";
+    }) << replaced(filledDefaults(), {{"reply=0 b090 c090", "reply=1 Bedankt We antwoorden snel."}});
+    QTest::newRow("show values on") << Edit([](FormValues &v) { v.showValues = true; })
+                                    << replaced(filledDefaults(), {{"show=0 0", "show=1 1"}});
+    QTest::newRow("variable recipient") << Edit([](FormValues &v) {
+        v.variableRecipient = v.reply = true;
+        v.recipient = "a\\@site.nl,b\\@site.nl";
+    }) << replaced(filledDefaults(), {{"to=\n", "to=a\\@site.nl,b\\@site.nl\n"},
+                                      {"$recipient = \"webmaster\\@example.com\";", "$recipient = ('to');"},
+                                      {"reply=0 b090 c090", "reply=1  "}});
+    QTest::newRow("edited header and footer") << Edit([](FormValues &v) {
+        v.editedHeader = "<h1>Nieuw</h1>\n";
+        v.editedFooter = "";
+    }) << replaced(filledDefaults(), {{kHeader, "<h1>Nieuw</h1>\n"}, {kFooter + "\r\n", "\r\n"}});
+    // Without passing over written values, row 11 would take the subject's "a090".
+    QTest::newRow("value holds a later search text") << Edit([](FormValues &v) {
+        v.subject = "a090 test";
+        v.thanks = "12.0 /usr/sbin/sendmail a080";
+    }) << replaced(filledDefaults(), {{"subject=Brennock CGI handler result", "subject=a090 test"},
+                                      {"thanks=Uw e-mail is verstuurd!", "thanks=12.0 /usr/sbin/sendmail a080"}});
+    QTest::newRow("typed values go in as typed") << Edit([](FormValues &v) {
+        v.subject = "Prijs: \"\xe2\x82\xac 5\" $x @y \\n";
+        v.perlLine = "#!/usr/bin/perl -T";
+    }) << replaced(filledDefaults(), {{"subject=Brennock CGI handler result", "subject=Prijs: \"\xe2\x82\xac 5\" $x @y \\n"},
+                                      {"#!/usr/bin/perl\n", "#!/usr/bin/perl -T\n"}});
+}
+
+void TestSave::rows()
+{
+    QFETCH(Edit, edit);
+    QFETCH(QByteArray, expected);
+    Folder f;
+    QVERIFY(f.load().ok);
+    auto v = f.values();
+    edit(v);
+    const auto outcome = Save(f.set, v, f.folder());
+    QVERIFY2(outcome.ok, outcome.detail.c_str());
+    QCOMPARE(QString::fromStdString(outcome.path), f.path() + "/form.cgi");
+    QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + f.path() + "/form.cgi");
+    QCOMPARE(readFile(f.path() + "/form.cgi"), expected);
+    // The working copy now holds the script, without the final line end.
+    QCOMPARE(QByteArray::fromStdString(f.set.workingCopy.Text()) + "\r\n", expected);
+}
+
+void TestSave::emptyTitleNamesDotCgi()
+{
+    Folder f;
+    QVERIFY(f.load().ok);
+    const auto outcome = Save(f.set, f.values(""), f.folder());
+    QVERIFY(outcome.ok);
+    QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + f.path() + "/.cgi");
+    QCOMPARE(readFile(f.path() + "/.cgi"), filledDefaults());
+}
+
+void TestSave::secondSaveStartsFromTheLoadedTemplate()
+{
+    // A template missing the subject placeholder: the subject lands nowhere.
+    Folder f(replaced(fixtureTemplate(), {{"subject=Form Results\n", ""}}));
+    QVERIFY(f.load().ok);
+    auto v = f.values();
+    v.subject = "verloren";
+    QVERIFY(Save(f.set, v, f.folder()).ok);
+    const auto first = readFile(f.path() + "/form.cgi");
+    QCOMPARE(first, replaced(filledDefaults(), {{"subject=Brennock CGI handler result\n", ""}}));
+
+    v.thanks = "Tot ziens";
+    v.showValues = true;
+    QVERIFY(Save(f.set, v, f.folder()).ok);
+    QCOMPARE(readFile(f.path() + "/form.cgi"),
+             replaced(first, {{"thanks=Uw e-mail is verstuurd!", "thanks=Tot ziens"}, {"show=0 0", "show=1 1"}}));
+    QCOMPARE(cgiFiles(f.path()), (QStringList{"form.cgi", "mailer.cgi"}));
+}
+
+void TestSave::incompleteLoad_data()
+{
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QString>("firstFailed");
+    QTest::addColumn<int>("loaded");
+
+    QTest::newRow("header missing") << QStringList{"header.txt"} << "header.txt" << 0;
+    QTest::newRow("footer missing") << QStringList{"footer.txt"} << "footer.txt" << 1;
+    QTest::newRow("template missing") << QStringList{"mailer.cgi"} << "mailer.cgi" << 2;
+    QTest::newRow("all missing") << QStringList{"header.txt", "footer.txt", "mailer.cgi"} << "header.txt" << 0;
+}
+
+void TestSave::incompleteLoad()
+{
+    QFETCH(QStringList, missing);
+    QFETCH(QString, firstFailed);
+    QFETCH(int, loaded);
+    Folder f;
+    for (const auto &name : missing)
+        QVERIFY(QFile::remove(f.path() + "/" + name));
+    const auto outcome = f.load();
+    QVERIFY(!outcome.ok);
+    QCOMPARE(QString::fromStdString(outcome.failedFile.value_or("")), firstFailed);
+    QCOMPARE(f.set.loadedCount, loaded);
+    const TextBuffer *boxes[] = {&f.set.defaultHeader, &f.set.defaultFooter, &f.set.workingCopy,
+                                 &f.set.editedHeader, &f.set.editedFooter};
+    const QByteArray contents[] = {kHeader, kFooter, fixtureTemplate(), kHeader, kFooter};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(QByteArray::fromStdString(boxes[i]->Text()), i < loaded ? contents[i] : QByteArray());
+
+    const auto save = Save(f.set, f.values(), f.folder());
+    QVERIFY(!save.ok);
+    QCOMPARE(QString::fromStdString(save.message()), QString(messages::kError));
+    QCOMPARE(cgiFiles(f.path()), QStringList{missing.contains("mailer.cgi") ? QStringList{} : QStringList{"mailer.cgi"}});
+}
+
+void TestSave::titlesOutsideTheFolderFail_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("separator") << "sub/form";
+    QTest::newRow("parent folder") << "../form";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("too long for the file system") << QString(300, 'x');
+}
+
+void TestSave::titlesOutsideTheFolderFail()
+{
+    QFETCH(QString, title);
+    Folder f;
+    QVERIFY(QDir(f.path()).mkdir("sub"));
+    QVERIFY(f.load().ok);
+    const auto outcome = Save(f.set, f.values(title), f.folder());
+    QVERIFY(!outcome.ok);
+    QCOMPARE(QString::fromStdString(outcome.message()), "Er is een fout opgetreden");
+    QCOMPARE(cgiFiles(f.path()), QStringList{"mailer.cgi"});
+    QVERIFY(QDir(f.path() + "/sub").isEmpty());
+}
+
+void TestSave::unwritableFolderFails()
+{
+    Folder f;
+    QVERIFY(f.load().ok);
+    // Not writable even for root: a folder gone since the load, and /proc.
+    QTemporaryDir gone;
+    const auto goneFolder = gone.path().toStdString();
+    gone.remove();
+    QVERIFY(!Save(f.set, f.values(), goneFolder).ok);
+    QVERIFY(!Save(f.set, f.values(), "/proc").ok);
+    QVERIFY(!QFile::exists("/proc/form.cgi"));
+}
+
+void TestSave::failedWriteKeepsEarlierFile()
+{
+    Folder f;
+    QVERIFY(f.load().ok);
+    auto v = f.values();
+    QVERIFY(Save(f.set, v, f.folder()).ok);
+    const auto earlier = readFile(f.path() + "/form.cgi");
+
+    // Let the next write run out of room half way: the file size limit makes write() fail.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    v.subject = "een veel langer onderwerp dan het eerste";
+    const auto outcome = Save(f.set, v, f.folder());
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    QVERIFY(!outcome.ok);
+    QCOMPARE(readFile(f.path() + "/form.cgi"), earlier);
+    QCOMPARE(cgiFiles(f.path()), (QStringList{"form.cgi", "mailer.cgi"}));
+}
+
+void TestSave::lineEndsAndEncodings()
+{
+    // CRLF files: header and footer are still found, the script has LF inside.
+    {
+        auto crlf = [](QByteArray s) { return s.replace("\n", "\r\n"); };
+        Folder f(crlf(fixtureTemplate()), crlf(kHeader), crlf(kFooter));
+        QVERIFY(f.load().ok);
+        auto v = f.values();
+        v.editedHeader = "<h1>Nieuw</h1>\n";
+        QVERIFY(Save(f.set, v, f.folder()).ok);
+        QCOMPARE(readFile(f.path() + "/form.cgi"), replaced(filledDefaults(), {{kHeader, "<h1>Nieuw</h1>\n"}}));
+    }
+    // A Windows-1252 template is written back in Windows-1252.
+    {
+        const QByteArray header = "<h1>Caf\xe9</h1>\n";
+        Folder f(fixtureTemplate(header), header);
+        QVERIFY(f.load().ok);
+        QCOMPARE(QByteArray::fromStdString(f.set.defaultHeader.Text()), QByteArray("<h1>Caf\xc3\xa9</h1>\n"));
+        auto v = f.values();
+        v.subject = "Prijs \xe2\x82\xac 5, \xc3\xab"; // € and ë both exist in Windows-1252
+        QVERIFY(Save(f.set, v, f.folder()).ok);
+        const auto written = readFile(f.path() + "/form.cgi");
+        QVERIFY(written.contains("<h1>Caf\xe9</h1>\n"));
+        QVERIFY(written.contains("subject=Prijs \x80 5, \xeb\n"));
+
+        v.subject = "\xe6\xbc\xa2"; // 漢 has no place in it: nothing is written
+        const auto outcome = Save(f.set, v, f.folder());
+        QVERIFY(!outcome.ok);
+        QCOMPARE(readFile(f.path() + "/form.cgi"), written);
+    }
+}
+
+void TestSave::scriptIsExecutable()
+{
+    Folder f;
+    QVERIFY(f.load().ok);
+    const mode_t old = umask(027);
+    const bool ok = Save(f.set, f.values(), f.folder()).ok;
+    umask(old);
+    QVERIFY(ok);
+    struct stat st {};
+    QCOMPARE(stat((f.path() + "/form.cgi").toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0750));
+}
+
+QTEST_APPLESS_MAIN(TestSave)
+#include "test_save.moc"

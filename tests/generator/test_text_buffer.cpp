@@ -1,0 +1,126 @@
+#include "text_buffer.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+
+using namespace vantrel;
+
+class TestTextBuffer : public QObject {
+    Q_OBJECT
+private slots:
+    void decoding_data();
+    void decoding();
+    void encodeRoundTripsAndRefuses();
+    void findSelectsFirstCaseSensitiveMatch_data();
+    void findSelectsFirstCaseSensitiveMatch();
+    void findPassesOverWrittenText();
+    void loadFileFailureKeepsContent();
+};
+
+void TestTextBuffer::decoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("cp1252");
+
+    QTest::newRow("plain LF") << QByteArray("a\nb\n") << QByteArray("a\nb\n") << false;
+    QTest::newRow("CRLF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n") << false;
+    QTest::newRow("lone CR and mixed") << QByteArray("a\rb\r\n\rc\r") << QByteArray("a\nb\n\nc\n") << false;
+    QTest::newRow("UTF-8 kept") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << false;
+    QTest::newRow("Windows-1252") << QByteArray("caf\xe9 \x80 \x93x\x94") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d") << true;
+    QTest::newRow("overlong UTF-8 is not UTF-8") << QByteArray("\xc0\xaf") << QByteArray("\xc3\x80\xc2\xaf") << true;
+    QTest::newRow("truncated sequence at end") << QByteArray("abcdefgh\xe2\x82") << QByteArray("abcdefgh\xc3\xa2\xe2\x80\x9a") << true;
+    QTest::newRow("surrogate is not UTF-8") << QByteArray("\xed\xa0\x80") << QByteArray("\xc3\xad\xc2\xa0\xe2\x82\xac") << true;
+}
+
+void TestTextBuffer::decoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, cp1252);
+    const auto decoded = decodeFileBytes(std::string_view(bytes.constData(), bytes.size()));
+    QCOMPARE(QByteArray::fromStdString(decoded.text), text);
+    QCOMPARE(decoded.encoding == Encoding::Windows1252, cp1252);
+}
+
+void TestTextBuffer::encodeRoundTripsAndRefuses()
+{
+    // Every byte of Windows-1252, the five unassigned ones included, survives a round trip.
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r')
+            all.push_back(static_cast<char>(b));
+    all.push_back('\xff'); // force the Windows-1252 reading
+    all.push_back('\xc3');
+    const auto decoded = decodeFileBytes(all);
+    QVERIFY(decoded.encoding == Encoding::Windows1252);
+    const auto back = encodeText(decoded.text, Encoding::Windows1252);
+    QVERIFY(back.has_value());
+    QCOMPARE(QByteArray::fromStdString(*back), QByteArray::fromStdString(all));
+
+    QVERIFY(!encodeText("\xe6\xbc\xa2", Encoding::Windows1252).has_value()); // 漢
+    QCOMPARE(QByteArray::fromStdString(encodeText("\xe6\xbc\xa2", Encoding::Utf8).value()), QByteArray("\xe6\xbc\xa2"));
+}
+
+void TestTextBuffer::findSelectsFirstCaseSensitiveMatch_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<QByteArray>("expected");
+
+    const char *doc = "Form results; Form Results; Form Results.";
+    QTest::newRow("first of two, case counts") << QByteArray("Form Results") << QByteArray("Form results; X; Form Results.");
+    QTest::newRow("missing text changes nothing") << QByteArray("a090") << QByteArray(doc);
+    QTest::newRow("empty text changes nothing") << QByteArray() << QByteArray(doc);
+    QTest::newRow("match at the very end") << QByteArray("s.") << QByteArray("Form results; Form Results; Form ResultX");
+}
+
+void TestTextBuffer::findSelectsFirstCaseSensitiveMatch()
+{
+    QFETCH(QByteArray, needle);
+    QFETCH(QByteArray, expected);
+    TextBuffer buf("Form results; Form Results; Form Results.");
+    buf.Find("Form"); // an earlier selection must not steer the next search
+    buf.SelText("Form");
+    buf.Find(needle.toStdString());
+    buf.SelText("X");
+    QCOMPARE(QByteArray::fromStdString(buf.Text()), expected);
+}
+
+void TestTextBuffer::findPassesOverWrittenText()
+{
+    TextBuffer buf("subject=Form Results reply=a090");
+    buf.Find("Form Results");
+    buf.SelText("a090 test");
+    QCOMPARE(buf.selectionRange(), std::nullopt);
+    buf.Find("a090");
+    QCOMPARE(buf.selectionRange(), std::make_optional(std::make_pair(std::size_t(24), std::size_t(4))));
+    buf.SelText("0");
+    QCOMPARE(QByteArray::fromStdString(buf.Text()), QByteArray("subject=a090 test reply=0"));
+
+    // Text that only arises by joining around a written value is not a match either.
+    TextBuffer joined("ab[x]cd");
+    joined.Find("[x]");
+    joined.SelText("");
+    joined.Find("bc");
+    joined.SelText("!");
+    QCOMPARE(QByteArray::fromStdString(joined.Text()), QByteArray("abcd"));
+}
+
+void TestTextBuffer::loadFileFailureKeepsContent()
+{
+    QTemporaryDir dir;
+    TextBuffer buf("earlier");
+    QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile((dir.path() + "/missing.txt").toStdString()));
+    QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile(dir.path().toStdString())); // a folder
+    QCOMPARE(QByteArray::fromStdString(buf.Text()), QByteArray("earlier"));
+
+    const auto path = (dir.path() + "/empty.txt").toStdString();
+    std::ofstream(path).flush();
+    buf.LoadFile(path);
+    QCOMPARE(buf.size(), std::size_t(0));
+}
+
+QTEST_APPLESS_MAIN(TestTextBuffer)
+#include "test_text_buffer.moc"
