@@ -7,10 +7,15 @@ what=${1:-test}
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation fonts-dejavu-core)
 test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-           lighttpd chromium postfix nodejs npm)
+           lighttpd chromium postfix)
 
 pkgs=("${build_pkgs[@]}")
-[ "$what" = test ] && pkgs+=("${test_pkgs[@]}")
+if [ "$what" = test ]; then
+  pkgs+=("${test_pkgs[@]}")
+  # Node.js may come from elsewhere with npm inside; take Debian's only when there is none.
+  command -v node >/dev/null || pkgs+=(nodejs)
+  command -v npm >/dev/null || pkgs+=(npm)
+fi
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
