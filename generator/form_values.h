@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -39,7 +40,11 @@ struct FormValues {
 
 // Designed texts of the fields, shared by the window and the generator's tests.
 namespace designed {
-inline const std::string kVar = std::string("$recipient = \"") + kSampleRecipient + "\";";
+inline constexpr const char *kVar = "$recipient = \"webmaster\\@example.com\";";
+// The statement must hold the sample recipient, or row 3 and row 4 disagree.
+static_assert(std::string_view(kVar).substr(14, std::string_view(kSampleRecipient).size()) == kSampleRecipient &&
+              std::string_view(kVar).starts_with("$recipient = \"") && std::string_view(kVar).ends_with("\";") &&
+              std::string_view(kVar).size() == 14 + std::string_view(kSampleRecipient).size() + 2);
 inline constexpr const char *kVar2 = "$recipient = ('to');";
 inline constexpr const char *kSubject = "Brennock CGI handler result";
 inline constexpr const char *kThanks = "Uw e-mail is verstuurd!";

@@ -1,0 +1,49 @@
+#include "rich_text_box.h"
+
+#include "text_buffer.h"
+
+#include <QTextCursor>
+
+namespace vantrel::ui {
+
+RichTextBox::RichTextBox(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+void RichTextBox::LoadFile(const QString &path)
+{
+    const auto decoded = decodeFileBytes(readFileBytes(path.toStdString()));
+    setPlainText(QString::fromStdString(decoded.text));
+}
+
+QString RichTextBox::Text() const
+{
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+void RichTextBox::Find(const QString &needle)
+{
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    const qsizetype at = needle.isEmpty() ? -1 : Text().indexOf(needle, 0, Qt::CaseSensitive);
+    if (at >= 0) {
+        cursor.setPosition(static_cast<int>(at));
+        cursor.setPosition(static_cast<int>(at + needle.size()), QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+}
+
+void RichTextBox::SelText(const QString &value)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    cursor.insertText(value);
+    setTextCursor(cursor);
+}
+
+} // namespace vantrel::ui
