@@ -34,5 +34,5 @@ postfix postfix/destinations string localhost, localhost.localdomain
 postfix postfix/relayhost string
 SEL
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo -E apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
