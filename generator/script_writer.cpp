@@ -85,9 +85,9 @@ FormValues FormValues::designed()
     return v;
 }
 
-TextBuffer fillTemplate(const std::string &loadedTemplate, const FormValues &values)
+TextBuffer fillTemplate(std::shared_ptr<const std::string> loadedTemplate, const FormValues &values)
 {
-    TextBuffer buf(loadedTemplate);
+    TextBuffer buf(std::move(loadedTemplate));
     for (const auto &row : kReplacementRows) {
         if (!rowRuns(row, values))
             continue;

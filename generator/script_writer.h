@@ -27,7 +27,7 @@ struct ReplacementRow {
 extern const std::array<ReplacementRow, 16> kReplacementRows;
 
 // Runs the series on a fresh copy of the loaded template.
-TextBuffer fillTemplate(const std::string &loadedTemplate, const FormValues &values);
+TextBuffer fillTemplate(std::shared_ptr<const std::string> loadedTemplate, const FormValues &values);
 
 struct SaveOutcome {
     bool ok = false;

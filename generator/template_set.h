@@ -27,7 +27,7 @@ struct TemplateSet {
     TextBuffer editedFooter;   // RichTextBox2
 
     // The template as loaded: every Save starts again from this.
-    std::string loadedTemplate;
+    std::shared_ptr<const std::string> loadedTemplate = std::make_shared<const std::string>();
     Encoding templateEncoding = Encoding::Utf8;
 
     // Slots that loaded, in order; a failure stops the rest.

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 namespace vantrel {
@@ -189,6 +188,8 @@ void TextBuffer::LoadFile(const std::string &path)
 
 std::string TextBuffer::Text() const
 {
+    if (segments_.size() == 1 && base_ && segments_[0].text.size() == base_->size())
+        return *base_;
     std::string out;
     out.reserve(size());
     for (const auto &s : segments_)
@@ -206,8 +207,16 @@ std::size_t TextBuffer::size() const
 
 void TextBuffer::setText(std::string text)
 {
+    setShared(std::make_shared<const std::string>(std::move(text)));
+}
+
+void TextBuffer::setShared(std::shared_ptr<const std::string> text)
+{
+    base_ = std::move(text);
+    values_.clear();
     segments_.clear();
-    segments_.push_back({std::move(text), false});
+    if (!base_->empty())
+        segments_.push_back({*base_, false});
     selection_.reset();
 }
 
@@ -216,15 +225,15 @@ void TextBuffer::Find(std::string_view needle)
     selection_.reset();
     if (needle.empty())
         return;
-    // Long needles (a whole page header) profit from skipping.
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         const auto &seg = segments_[i];
         if (seg.written || seg.text.size() < needle.size())
             continue;
-        auto hit = std::search(seg.text.begin(), seg.text.end(), searcher);
-        if (hit != seg.text.end()) {
-            selection_ = Selection{i, static_cast<std::size_t>(hit - seg.text.begin()), needle.size()};
+        // glibc's memmem is fast for the short placeholders and the long header alike.
+        const void *hit = ::memmem(seg.text.data(), seg.text.size(), needle.data(), needle.size());
+        if (hit) {
+            const auto offset = static_cast<std::size_t>(static_cast<const char *>(hit) - seg.text.data());
+            selection_ = Selection{i, offset, needle.size()};
             return;
         }
     }
@@ -236,15 +245,15 @@ void TextBuffer::SelText(std::string_view value)
         return;
     const auto sel = *selection_;
     selection_.reset();
-    Segment &seg = segments_[sel.segment]; // Find never selects written text
-    std::string after = seg.text.substr(sel.offset + sel.length);
-    seg.text.resize(sel.offset);
-    std::vector<Segment> inserted;
-    inserted.push_back({std::string(value), true});
-    if (!after.empty())
-        inserted.push_back({std::move(after), false});
-    segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(sel.segment) + 1,
-                     std::make_move_iterator(inserted.begin()), std::make_move_iterator(inserted.end()));
+    const std::string_view whole = segments_[sel.segment].text; // Find never selects written text
+    std::vector<Segment> pieces;
+    if (sel.offset > 0)
+        pieces.push_back({whole.substr(0, sel.offset), false});
+    pieces.push_back({*values_.emplace_back(std::make_shared<const std::string>(value)), true});
+    if (sel.offset + sel.length < whole.size())
+        pieces.push_back({whole.substr(sel.offset + sel.length), false});
+    const auto at = segments_.begin() + static_cast<std::ptrdiff_t>(sel.segment);
+    segments_.insert(segments_.erase(at), pieces.begin(), pieces.end());
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> TextBuffer::selectionRange() const

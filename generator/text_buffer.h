@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,8 @@ class TextBuffer {
 public:
     TextBuffer() = default;
     explicit TextBuffer(std::string text) { setText(std::move(text)); }
+    // Shares the text instead of copying it: a Save on a large template starts here.
+    explicit TextBuffer(std::shared_ptr<const std::string> text) { setShared(std::move(text)); }
 
     // Replaces the content with the file's text; on failure throws FileError
     // and leaves the buffer as it was.
@@ -48,6 +51,7 @@ public:
 
     std::string Text() const;
     void setText(std::string text);
+    void setShared(std::shared_ptr<const std::string> text);
 
     // Selects the first case-sensitive occurrence outside written text.
     // An empty or missing string leaves nothing selected.
@@ -67,12 +71,14 @@ public:
     template <typename Sink> void forEachPiece(Sink &&sink) const
     {
         for (const auto &s : segments_)
-            sink(std::string_view(s.text));
+            sink(s.text);
     }
 
 private:
+    // The document is a run of views: pieces of the shared original text and
+    // values written by SelText, so no replacement copies the rest of the document.
     struct Segment {
-        std::string text;
+        std::string_view text;
         bool written = false;
     };
     struct Selection {
@@ -81,6 +87,9 @@ private:
         std::size_t length;
     };
 
+    std::shared_ptr<const std::string> base_;
+    // Written values, shared so that a copy of the buffer keeps its views valid.
+    std::vector<std::shared_ptr<const std::string>> values_;
     std::vector<Segment> segments_;
     std::optional<Selection> selection_;
     Encoding encoding_ = Encoding::Utf8;
