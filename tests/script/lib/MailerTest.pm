@@ -1,0 +1,235 @@
+package MailerTest;
+# Helpers for the form-mailer tests: scripts come from the program's own Save (gen_script),
+# run as CGI processes under the real perl, with the mail program replaced by a recorder.
+use strict;
+use warnings;
+use Exporter 'import';
+use File::Temp qw(tempdir);
+use File::Copy qw(copy);
+use Encode qw(decode);
+use MIME::QuotedPrint ();
+use MIME::Base64 ();
+
+our @EXPORT = qw(data_dir generate run_cgi post_form urlencode multipart mails clear_mails
+                 fail_mail_with parse_mail slurp spew page_of capture_program);
+
+my $WORK = tempdir('mailer-test-XXXXXX', TMPDIR => 1, CLEANUP => 1);
+my $CAPTURE_DIR = "$WORK/captured";
+mkdir $CAPTURE_DIR or die "mkdir $CAPTURE_DIR: $!";
+my $TEMPLATES = "$WORK/program";
+my $counter = 0;
+
+sub data_dir {
+    my $dir = $ENV{VANTREL_DATA_DIR} or die "VANTREL_DATA_DIR is not set\n";
+    return $dir;
+}
+
+sub slurp {
+    my ($path) = @_;
+    open my $fh, '<:raw', $path or die "$path: $!";
+    local $/;
+    return scalar <$fh>;
+}
+
+sub spew {
+    my ($path, $text) = @_;
+    open my $fh, '>:raw', $path or die "$path: $!";
+    print {$fh} $text;
+    close $fh or die "$path: $!";
+}
+
+# A stand-in for sendmail: keeps its arguments and standard input per call and exits with
+# the status found in exit-code (0 when absent).
+sub capture_program {
+    my $path = "$WORK/capture-mail";
+    return $path if -x $path;
+    spew($path, <<"PERL");
+#!/usr/bin/perl
+use strict;
+use warnings;
+my \$dir = '$CAPTURE_DIR';
+my \$n = 1;
+\$n++ while -e "\$dir/\$n.msg";
+binmode STDIN;
+my \$message = do { local \$/; <STDIN> };
+open my \$args, '>:raw', "\$dir/\$n.args" or die \$!;
+print {\$args} join("\\0", \@ARGV);
+close \$args;
+open my \$out, '>:raw', "\$dir/\$n.msg" or die \$!;
+print {\$out} \$message;
+close \$out;
+my \$code = 0;
+if (open my \$fh, '<', "\$dir/exit-code") { \$code = <\$fh>; chomp \$code; }
+exit \$code;
+PERL
+    chmod 0755, $path or die $!;
+    return $path;
+}
+
+sub fail_mail_with {
+    my ($code) = @_;
+    if (defined $code) { spew("$CAPTURE_DIR/exit-code", "$code\n") }
+    else { unlink "$CAPTURE_DIR/exit-code" }
+}
+
+sub clear_mails {
+    opendir my $dh, $CAPTURE_DIR or die $!;
+    unlink map { "$CAPTURE_DIR/$_" } grep { /\.(?:msg|args)\z/ } readdir $dh;
+}
+
+# The calls made to the mail program since the last clear_mails, in order.
+sub mails {
+    my @calls;
+    for (my $n = 1; -e "$CAPTURE_DIR/$n.msg"; $n++) {
+        push @calls, { args => [split /\0/, slurp("$CAPTURE_DIR/$n.args"), -1],
+                       raw => slurp("$CAPTURE_DIR/$n.msg") };
+    }
+    return @calls;
+}
+
+# Writes a script through the program's Save with the given field values and returns its path.
+# The mail program defaults to the recorder.
+sub generate {
+    my (%values) = @_;
+    my $gen = $ENV{VANTREL_GEN_SCRIPT} or die "VANTREL_GEN_SCRIPT is not set\n";
+    if (!-d $TEMPLATES) {
+        mkdir $TEMPLATES or die $!;
+        copy(data_dir() . "/$_", "$TEMPLATES/$_") or die "$_: $!" for qw(header.txt footer.txt mailer.cgi);
+    }
+    $values{mailprog} = capture_program() unless exists $values{mailprog};
+    $values{title} = 'form' . ++$counter unless exists $values{title};
+    my @args = map { "$_=$values{$_}" } sort keys %values;
+    open my $out, '-|', $gen, $TEMPLATES, @args or die "$gen: $!";
+    my $path = do { local $/; <$out> };
+    close $out or die "gen_script failed (status $?) for @args\n";
+    chomp $path;
+    return $path;
+}
+
+# Runs the script as a web server would: executes it with a CGI environment and the body
+# on standard input. Returns status, headers (lower-case names), body, stderr and exit.
+sub run_cgi {
+    my ($script, %req) = @_;
+    my $body = defined $req{body} ? $req{body} : '';
+    my $n = ++$counter;
+    my ($in, $out, $err) = map { "$WORK/run$n.$_" } qw(in out err);
+    spew($in, $body);
+    my %env = (
+        GATEWAY_INTERFACE => 'CGI/1.1',
+        SERVER_PROTOCOL   => 'HTTP/1.1',
+        SERVER_NAME       => 'localhost',
+        SCRIPT_NAME       => '/cgi-bin/form.cgi',
+        REMOTE_ADDR       => '127.0.0.1',
+        PATH              => '/usr/bin:/bin',
+        REQUEST_METHOD    => defined $req{method} ? $req{method} : 'POST',
+        (defined $req{type} ? (CONTENT_TYPE => $req{type}) : ()),
+        (exists $req{length} ? (defined $req{length} ? (CONTENT_LENGTH => $req{length}) : ())
+                             : (CONTENT_LENGTH => length $body)),
+        %{ $req{env} || {} },
+    );
+    my $pid = fork;
+    die "fork: $!" unless defined $pid;
+    if (!$pid) {
+        open STDIN, '<', $in or die $!;
+        open STDOUT, '>', $out or die $!;
+        open STDERR, '>', $err or die $!;
+        %ENV = %env;
+        exec { $script } $script or die "exec $script: $!";
+    }
+    waitpid $pid, 0;
+    my $exit = $?;
+    my $raw = slurp($out);
+    my %res = (exit => $exit, stderr => slurp($err), raw => $raw, headers => {});
+    unlink $in, $out, $err;
+    my $split = index($raw, "\r\n\r\n");
+    if ($split >= 0) {
+        for my $line (split /\r\n/, substr($raw, 0, $split)) {
+            my ($name, $value) = $line =~ /\A([A-Za-z0-9-]+):[ \t]*(.*)\z/ or next;
+            $res{headers}{lc $name} = $value;
+        }
+        $res{body} = substr($raw, $split + 4);
+    }
+    ($res{status}) = (defined $res{headers}{status} ? $res{headers}{status} : '200') =~ /\A(\d{3})/;
+    $res{status} = 0 unless defined $res{status};
+    return \%res;
+}
+
+sub urlencode {
+    my (@pairs) = @_;
+    my @out;
+    while (@pairs) {
+        my ($name, $value) = splice @pairs, 0, 2;
+        for ($name, $value) {
+            s/([^A-Za-z0-9_.~-])/sprintf('%%%02X', ord $1)/ge;
+        }
+        push @out, "$name=$value";
+    }
+    return join '&', @out;
+}
+
+# Parts are [name, value] or [name, content, filename].
+sub multipart {
+    my ($boundary, @parts) = @_;
+    my $body = '';
+    for my $part (@parts) {
+        my ($name, $value, $file) = @$part;
+        $body .= "--$boundary\r\nContent-Disposition: form-data; name=\"$name\""
+            . (defined $file ? "; filename=\"$file\"\r\nContent-Type: application/octet-stream" : '')
+            . "\r\n\r\n$value\r\n";
+    }
+    return $body . "--$boundary--\r\n";
+}
+
+sub post_form {
+    my ($script, @pairs) = @_;
+    return run_cgi($script, type => 'application/x-www-form-urlencoded', body => urlencode(@pairs));
+}
+
+# The page text of a response, decoded from UTF-8 (dies on invalid bytes).
+sub page_of {
+    my ($res) = @_;
+    return decode('UTF-8', defined $res->{body} ? $res->{body} : '', Encode::FB_CROAK);
+}
+
+# Parses a message as the mail program received it, strictly: every header line must be a
+# well-formed field or a fold, no CR may appear, and the body is decoded by its headers.
+sub parse_mail {
+    my ($raw) = @_;
+    my $split = index($raw, "\n\n");
+    die "no blank line between header and body\n" if $split < 0;
+    my ($head, $body) = (substr($raw, 0, $split), substr($raw, $split + 2));
+    die "CR in the header\n" if $head =~ /\r/;
+    my @fields;
+    for my $line (split /\n/, $head) {
+        die "header line longer than 998: $line\n" if length $line > 998;
+        if ($line =~ /\A[ \t]/) {
+            die "fold without a field\n" unless @fields;
+            $fields[-1][1] .= $line;
+        }
+        elsif ($line =~ /\A([!-9;-~]+):[ \t]?(.*)\z/) {
+            push @fields, [$1, $2];
+        }
+        else {
+            die "not a header field: $line\n";
+        }
+    }
+    my %mail = (fields => \@fields, raw_body => $body);
+    for my $f (@fields) {
+        push @{ $mail{headers}{ lc $f->[0] } }, $f->[1];
+    }
+    my $decoded_subject = join ' ', @{ $mail{headers}{subject} || [] };
+    $mail{subject} = decode('MIME-Header', $decoded_subject);
+    my $cte = lc(($mail{headers}{'content-transfer-encoding'} || ['7bit'])->[0]);
+    my $bytes = $cte eq 'quoted-printable' ? MIME::QuotedPrint::decode_qp($body)
+              : $cte eq 'base64'           ? MIME::Base64::decode_base64($body)
+              : $body;
+    die "8-bit data in a 7bit body\n" if $cte eq '7bit' && $bytes =~ /[\x80-\xFF]/;
+    for my $line (split /\n/, $body) {
+        die "body line longer than 998\n" if length $line > 998;
+    }
+    my ($charset) = (($mail{headers}{'content-type'} || [''])->[0]) =~ /charset="?([A-Za-z0-9_-]+)/i;
+    $mail{body} = decode($charset || 'US-ASCII', $bytes, Encode::FB_CROAK);
+    return \%mail;
+}
+
+1;
