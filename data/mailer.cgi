@@ -353,15 +353,28 @@ sub header_text {
     $text = clean_text($text);
     $text =~ tr/\t\n/  /;
     return $text unless $text =~ /[^\x20-\x7E]/ || length($text) > 900;
-    require MIME::Base64;
     my @words;
     while (length $text) {
-        my $take = length($text) < 45 ? length($text) : 45;
+        # 39 bytes make a word that keeps even the first line, after "Subject: ", within 78.
+        my $take = length($text) < 39 ? length($text) : 39;
         # Never cut a UTF-8 sequence in two.
         $take-- while $take > 1 && $take < length($text) && (ord(substr($text, $take, 1)) & 0xC0) == 0x80;
-        push @words, '=?UTF-8?B?' . MIME::Base64::encode_base64(substr($text, 0, $take, ''), '') . '?=';
+        push @words, '=?UTF-8?B?' . base64(substr($text, 0, $take, '')) . '?=';
     }
     return join("\n ", @words);
+}
+
+# Base64 of at most 45 bytes by way of pack's uuencoding, which has the same bit layout;
+# this spares loading a module for every mail with a non-ASCII subject.
+sub base64 {
+    my ($bytes) = @_;
+    my $code = pack('u', $bytes);
+    $code =~ s/\A.//;
+    chop $code;
+    $code =~ tr{` -_}{AA-Za-z0-9+/};
+    my $padding = (3 - length($bytes) % 3) % 3;
+    substr($code, -$padding) = '=' x $padding if $padding;
+    return $code;
 }
 
 sub mail_text {
