@@ -8,7 +8,9 @@ use warnings;
 # Each setting stands alone inside a here-document with a quoted terminator, so that whatever
 # was typed for it (quotes, dollars, at-signs, backslashes) stays plain text.
 
-my $PAGE_HEADER = <<'VANTREL_PAGE_HEADER_END';
+# The header and footer end in a line end of the script's own, so that an edited text without
+# one still leaves its terminator alone on a line; chomp takes that line end off again.
+chomp(my $PAGE_HEADER = <<'VANTREL_PAGE_HEADER_END');
 <!DOCTYPE html>
 <html lang="nl">
 <head>
@@ -30,7 +32,7 @@ a { color: #0645ad; }
 <main>
 
 VANTREL_PAGE_HEADER_END
-my $PAGE_FOOTER = <<'VANTREL_PAGE_FOOTER_END';
+chomp(my $PAGE_FOOTER = <<'VANTREL_PAGE_FOOTER_END');
 </main>
 </body>
 </html>

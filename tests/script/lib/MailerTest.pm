@@ -188,7 +188,8 @@ sub post_form {
 # The page text of a response, decoded from UTF-8 (dies on invalid bytes).
 sub page_of {
     my ($res) = @_;
-    return decode('UTF-8', defined $res->{body} ? $res->{body} : '', Encode::FB_CROAK);
+    my $bytes = defined $res->{body} ? $res->{body} : '';   # decode with a check eats its input
+    return decode('UTF-8', $bytes, Encode::FB_CROAK);
 }
 
 # Parses a message as the mail program received it, strictly: every header line must be a
