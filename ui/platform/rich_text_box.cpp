@@ -9,6 +9,8 @@ namespace vantrel::ui {
 RichTextBox::RichTextBox(QWidget *parent) : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The Tab key walks the window's focus order, as in every other field.
+    setTabChangesFocus(true);
 }
 
 void RichTextBox::LoadFile(const QString &path)

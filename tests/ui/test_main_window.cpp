@@ -1,0 +1,801 @@
+#include "about_window.h"
+#include "captions.h"
+#include "form_values.h"
+#include "help_window.h"
+#include "layout_tables.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "messages.h"
+#include "rich_text_box.h"
+#include "tab_strip.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string_view>
+
+using namespace vantrel::ui;
+
+namespace {
+
+const QByteArray kHeader = "<h1>Kop</h1>\n<p>Welkom</p>\n";
+const QByteArray kFooter = "<p>Voet</p>\n";
+// Every placeholder once; the sample recipient stands before the statement of `var`.
+const QByteArray kTemplate = "#!/usr/bin/perl\n"
+                             "# to: webmaster\\@example.com\n"
+                             "$recipient = \"webmaster\\@example.com\";\n"
+                             "$subject = \"Form Results\";\n"
+                             "$thanks = \"BDank u wel voor uw medewerking.\";\n"
+                             "$version = \"12.0\";\n"
+                             "$mailprog = \"/usr/sbin/sendmail\";\n"
+                             "$home = \"www.example.com\";\n"
+                             "$reply = a090; $rsubject = \"b090\"; $rmessage = \"c090\";\n"
+                             "@required = ('email','name');\n"
+                             "$show = a080; $again = a070;\n"
+                             "print <<END;\n" +
+                             kHeader + kFooter + "END\n";
+const QByteArray kReadme = "Vul de velden in en kies Opslaan.\n";
+
+// A program folder of the test's own, a registry over it and the messages shown.
+class Program {
+public:
+    explicit Program(const QStringList &missing = {}, const QString &emptyFile = {})
+    {
+        const std::pair<const char *, QByteArray> files[] = {
+            {"header.txt", kHeader}, {"footer.txt", kFooter}, {"mailer.cgi", kTemplate}, {"readme.txt", kReadme}};
+        for (const auto &[name, bytes] : files) {
+            if (missing.contains(QLatin1String(name)))
+                continue;
+            QFile f(dir.filePath(QLatin1String(name)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(name == emptyFile ? QByteArray() : bytes);
+        }
+        previous_ = setMessageSink([this](QWidget *, const QString &text) { messages << text; });
+        registry = std::make_unique<WindowRegistry>(dir.path());
+    }
+    ~Program()
+    {
+        registry.reset();
+        setMessageSink(previous_);
+    }
+
+    MainWindow *main() { return registry->touch<MainWindow>(); }
+    // Shows the main window and waits until it has the keyboard.
+    MainWindow *shown()
+    {
+        MainWindow *w = registry->show<MainWindow>();
+        return QTest::qWaitForWindowActive(w) ? w : nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<WindowRegistry> registry;
+    QStringList messages;
+
+private:
+    MessageSink previous_;
+};
+
+template <class W = QWidget> W *ctl(QWidget *window, const QString &name)
+{
+    return window->findChild<W *>(name);
+}
+
+TabStrip *tabs(QWidget *window) { return ctl<TabStrip>(window, QStringLiteral("SSTab1")); }
+
+QString boxText(QWidget *window, const char *name) { return ctl<RichTextBox>(window, QLatin1String(name))->Text(); }
+
+bool isKind(const layout::Control &c, std::string_view prefix) { return std::string_view(c.name).starts_with(prefix); }
+
+// The tab that shows a control, so that the user can reach it.
+void selectTabOf(QWidget *window, const QString &name)
+{
+    const int tab = layout::kMainWindow.control(name.toStdString()).tab;
+    if (tab >= 0)
+        tabs(window)->setCurrentTab(tab);
+}
+
+// Clicks a check box or button the way a user does: its tab first, then the mouse
+// on its caption's left end, where a check box takes the click.
+void click(QWidget *window, const QString &name)
+{
+    selectTabOf(window, name);
+    QWidget *w = ctl(window, name);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+}
+
+void typeInto(QWidget *window, const QString &name, const QString &text)
+{
+    selectTabOf(window, name);
+    QWidget *w = ctl(window, name);
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(w, Qt::Key_Delete);
+    else
+        QTest::keyClicks(w, text);
+}
+
+// Everything a user can see of the controls: place, visibility, enabled state, text.
+QStringList visibleState(QWidget *window)
+{
+    QStringList state;
+    for (const auto &c : layout::kMainWindow.controls) {
+        QWidget *w = ctl(window, QLatin1String(c.name));
+        QString text = caption(w);
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            text = edit->text();
+        else if (auto *box = qobject_cast<RichTextBox *>(w))
+            text = box->Text();
+        auto *check = qobject_cast<QCheckBox *>(w);
+        state << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(QLatin1String(c.name))
+                     .arg(w->isVisibleTo(window))
+                     .arg(w->isEnabled())
+                     .arg(check ? check->checkState() : -1)
+                     .arg(text);
+    }
+    state << QString::number(tabs(window)->currentTab());
+    return state;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void designedTextsAndStates();
+    void geometryFollowsTheTable();
+    void clientAreaAndMenuBar();
+    void labelsLieBehindAndFramesInFront();
+    void startsWithFocusOnTheTabStrip();
+    void focusOrder_data();
+    void focusOrder();
+    void versionTakesThreeCharacters();
+    void saveWritesTheFieldsAsTyped_data();
+    void saveWritesTheFieldsAsTyped();
+    void saveFailureShowsTheErrorMessage();
+    void templateLoadFailure_data();
+    void templateLoadFailure();
+    void coupledCheckBoxes_data();
+    void coupledCheckBoxes();
+    void defaultsSwitch_data();
+    void defaultsSwitch();
+    void headerLabelClickShowsNothing_data();
+    void headerLabelClickShowsNothing();
+    void tabsShowOnlyTheirControlsAndKeepValues();
+    void tabStripCaptionsAndKeys();
+    void infoAndHelpOpenOneWindowEach();
+    // Last: ending the program leaves the application's event loop marked to quit.
+    void exitEndsTheProgram();
+};
+
+void TestMainWindow::designedTextsAndStates()
+{
+    Program program;
+    MainWindow *w = program.main();
+    QVERIFY(program.messages.isEmpty());
+    QCOMPARE(w->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Brennock scripting Vantrel"));
+    QVERIFY(!w->windowIcon().isNull());
+    QVERIFY(!w->isVisible());
+
+    const QStringList disabled = {"Text2", "Text10", "Text11"};
+    const QStringList hidden = {"var", "var2", "RichTextBox5", "Frame1", "Frame2"};
+    const QStringList grey = {"Label1", "Check1", "Label2"};
+    for (const auto &c : layout::kMainWindow.controls) {
+        const QString name = QLatin1String(c.name);
+        QWidget *x = ctl(w, name);
+        QVERIFY2(x, c.name);
+        if (auto *edit = qobject_cast<QLineEdit *>(x))
+            QCOMPARE(edit->text(), QString::fromUtf8(c.text));
+        else if (!isKind(c, "RichTextBox") && !isKind(c, "Image") && !isKind(c, "SSTab"))
+            QCOMPARE(caption(x), QString::fromUtf8(c.text));
+        if (auto *check = qobject_cast<QCheckBox *>(x))
+            QCOMPARE(check->checkState(), Qt::Unchecked);
+        QVERIFY2(x->isEnabled() == !disabled.contains(name), c.name);
+        QVERIFY2(x->isHidden() == hidden.contains(name), c.name);
+
+        const qreal points = name == "RichTextBox3" || name == "RichTextBox4" ? 8.25 : 9.75;
+        QCOMPARE(x->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(x->font().pointSizeF(), points);
+        QCOMPARE(x->font().weight(), QFont::Normal);
+
+        if (isKind(c, "Label") || isKind(c, "Check")) {
+            QVERIFY2(x->autoFillBackground() == grey.contains(name), c.name);
+            if (grey.contains(name))
+                QCOMPARE(x->palette().color(QPalette::Window), QColor(192, 192, 192));
+        }
+    }
+    QCOMPARE(w->centralWidget()->palette().color(QPalette::Window), QColor(Qt::white));
+    QVERIFY(w->centralWidget()->autoFillBackground());
+
+    QCOMPARE(ctl<QLineEdit>(w, "Text6")->maxLength(), 3);
+    QCOMPARE(caption(ctl(w, "Command1")), QStringLiteral("Standaard >>"));
+    TabStrip *strip = tabs(w);
+    QCOMPARE(strip->tabCount(), 3);
+    QCOMPARE(strip->currentTab(), 0);
+    for (qint16 i = 0; i < 3; ++i)
+        QCOMPARE(strip->tabCaption(i), QString::fromUtf8(layout::kMainTabCaptions[static_cast<std::size_t>(i)]));
+
+    auto *banner = ctl<QLabel>(w, "Image1");
+    QCOMPARE(banner->pixmap().size(), QSize(53, 475));
+
+    // The load filled the five boxes: defaults and edited copies alike.
+    QCOMPARE(boxText(w, "RichTextBox3"), QString::fromUtf8(kHeader));
+    QCOMPARE(boxText(w, "RichTextBox1"), QString::fromUtf8(kHeader));
+    QCOMPARE(boxText(w, "RichTextBox4"), QString::fromUtf8(kFooter));
+    QCOMPARE(boxText(w, "RichTextBox2"), QString::fromUtf8(kFooter));
+    QCOMPARE(boxText(w, "RichTextBox5"), QString::fromUtf8(kTemplate));
+}
+
+void TestMainWindow::geometryFollowsTheTable()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    TabStrip *strip = tabs(w);
+    for (const auto &c : layout::kMainWindow.controls) {
+        QWidget *x = ctl(w, QLatin1String(c.name));
+        const std::string_view container = c.container;
+        QWidget *frame = container == "Form1" ? w->centralWidget() : ctl(w, QLatin1String(c.container));
+        QVERIFY2(frame && frame->isAncestorOf(x), c.name);
+        const QRect actual(x->mapTo(frame, QPoint(0, 0)), x->size());
+        QCOMPARE(actual, toPixels(c.rect));
+        if (container == "SSTab1")
+            QVERIFY2(actual.top() >= strip->tabRowHeight(), c.name);
+    }
+}
+
+void TestMainWindow::clientAreaAndMenuBar()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    QWidget *client = w->centralWidget();
+    QCOMPARE(client->size(), QSize(539, 536));
+    QCOMPARE(client->y(), w->menuBar()->geometry().bottom() + 1);
+    QCOMPARE(w->size(), QSize(539, 536 + w->menuBar()->height()));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+
+    const QList<QAction *> bar = w->menuBar()->actions();
+    QCOMPARE(bar.size(), 2);
+    auto *cgi = ctl<QMenu>(w, "miCGI_01");
+    QVERIFY(cgi);
+    QCOMPARE(bar[0], cgi->menuAction());
+    QCOMPARE(cgi->title(), QStringLiteral("&CGI"));
+    QCOMPARE(cgi->actions().size(), 2);
+    QCOMPARE(cgi->actions()[0]->objectName(), QStringLiteral("miInfo"));
+    QCOMPARE(cgi->actions()[0]->text(), QStringLiteral("Info"));
+    QCOMPARE(cgi->actions()[1]->objectName(), QStringLiteral("miExit"));
+    QCOMPARE(cgi->actions()[1]->text(), QStringLiteral("Exit"));
+    QCOMPARE(bar[1]->objectName(), QStringLiteral("miHelp"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("&Help"));
+    QVERIFY(!bar[1]->menu());
+    for (QAction *a : w->findChildren<QAction *>())
+        QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
+}
+
+void TestMainWindow::labelsLieBehindAndFramesInFront()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    TabStrip *strip = tabs(w);
+    // Wherever a label and another control of the same tab overlap, the other one
+    // is in front and takes the click.
+    int pairs = 0;
+    for (const auto &label : layout::kMainWindow.controls) {
+        if (!isKind(label, "Label"))
+            continue;
+        for (const auto &other : layout::kMainWindow.controls) {
+            if (isKind(other, "Label") || std::string_view(other.container) != label.container ||
+                other.tab != label.tab)
+                continue;
+            const QRect overlap = toPixels(label.rect) & toPixels(other.rect);
+            strip->setCurrentTab(label.tab);
+            QWidget *front = ctl(w, QLatin1String(other.name));
+            if (overlap.isEmpty() || !front->isVisible())
+                continue;
+            ++pairs;
+            QWidget *parent = ctl(w, QLatin1String(label.name))->parentWidget();
+            QWidget *hit = parent->childAt(overlap.center());
+            QVERIFY2(hit == front || front->isAncestorOf(hit), label.name);
+        }
+    }
+    QVERIFY(pairs >= 2); // Label4 under Text4, Label10 under Text10 at least
+
+    click(w, "Command1");
+    QVERIFY(ctl(w, "Frame1")->isVisible());
+    for (const char *edited : {"RichTextBox1", "RichTextBox2"}) {
+        QWidget *box = ctl(w, QLatin1String(edited));
+        QWidget *hit = box->parentWidget()->childAt(box->geometry().center());
+        QWidget *frame = ctl(w, edited == std::string_view("RichTextBox1") ? "Frame1" : "Frame2");
+        QVERIFY2(hit == frame || frame->isAncestorOf(hit), edited);
+    }
+}
+
+void TestMainWindow::startsWithFocusOnTheTabStrip()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    QTRY_VERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("SSTab1"));
+}
+
+void TestMainWindow::focusOrder_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("Ontvanger") << 0 << QStringList{} << QStringList{"SSTab1", "Check1", "Text1", "Command2"};
+    QTest::newRow("Eigenschappen") << 1 << QStringList{}
+                                   << QStringList{"SSTab1", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5",
+                                                  "Text4", "Text3", "Text12", "Check3", "Check4", "Command2"};
+    QTest::newRow("Eigenschappen, Reply on")
+        << 1 << QStringList{"Check2"}
+        << QStringList{"SSTab1", "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4",
+                       "Text3", "Text11", "Text12", "Check3", "Check4", "Command2"};
+    QTest::newRow("HTML") << 2 << QStringList{}
+                          << QStringList{"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "Command2"};
+    QTest::newRow("HTML, defaults shown")
+        << 2 << QStringList{"Command1"}
+        << QStringList{"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "RichTextBox3", "RichTextBox4",
+                       "Command2"};
+}
+
+void TestMainWindow::focusOrder()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, order);
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    for (const QString &name : clicks)
+        click(w, name);
+    tabs(w)->setCurrentTab(tab);
+    tabs(w)->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(tabs(w)));
+
+    // Forward once round, back to the strip, then backward once round.
+    for (qsizetype i = 1; i <= order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), order[i % order.size()]);
+    }
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
+    }
+    QCOMPARE(tabs(w)->currentTab(), tab);
+}
+
+void TestMainWindow::versionTakesThreeCharacters()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    auto *version = ctl<QLineEdit>(w, "Text6");
+    selectTabOf(w, "Text6");
+    QTest::keyClick(version, Qt::Key_End);
+    QTest::keyClicks(version, "5");
+    QCOMPARE(version->text(), QStringLiteral("1.0"));
+    typeInto(w, "Text6", "2.15");
+    QCOMPARE(version->text(), QStringLiteral("2.1"));
+}
+
+void TestMainWindow::saveWritesTheFieldsAsTyped_data()
+{
+    QTest::addColumn<QStringList>("edits"); // name=text, typed in this order
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("designed values") << QStringList{"Text9=standaard"} << QStringList{}
+                                     << QByteArray("#!/usr/bin/perl\n"
+                                                   "# to: \n"
+                                                   "$recipient = \"webmaster\\@example.com\";\n"
+                                                   "$subject = \"Brennock CGI handler result\";\n"
+                                                   "$thanks = \"Uw e-mail is verstuurd!\";\n"
+                                                   "$version = \"1.0\";\n"
+                                                   "$mailprog = \"/usr/sbin/sendmail\";\n"
+                                                   "$home = \"https://www.example.com\";\n"
+                                                   "$reply = 0; $rsubject = \"b090\"; $rmessage = \"c090\";\n"
+                                                   "@required = (email,bericht);\n"
+                                                   "$show = 0; $again = 0;\n"
+                                                   "print <<END;\n"
+                                                   "<h1>Kop</h1>\n<p>Welkom</p>\n<p>Voet</p>\nEND\n\r\n");
+    QTest::newRow("every field typed")
+        << QStringList{"Text1=info\\@site.test", "Text3=Vraag", "Text4=Dank!", "Text5=#!/opt/bin/perl",
+                       "Text6=2.15", "Text7=/opt/sendmail", "Text8=site.test", "Text9=formulier",
+                       "Text12=naam,adres", "RichTextBox1=<h1>Eigen kop</h1>", "RichTextBox2=<p>Eigen voet</p>"}
+        << QStringList{"Check2", "Check3", "Text10=Re: vraag", "Text11=Tot snel"}
+        << QByteArray("#!/opt/bin/perl\n"
+                      "# to: info\\@site.test\n"
+                      "$recipient = ('to');\n"
+                      "$subject = \"Vraag\";\n"
+                      "$thanks = \"Dank!\";\n"
+                      "$version = \"2.1\";\n"
+                      "$mailprog = \"/opt/sendmail\";\n"
+                      "$home = \"site.test\";\n"
+                      "$reply = 1; $rsubject = \"Re: vraag\"; $rmessage = \"Tot snel\";\n"
+                      "@required = (naam,adres);\n"
+                      "$show = 1; $again = 1;\n"
+                      "print <<END;\n"
+                      "<h1>Eigen kop</h1><p>Eigen voet</p>END\n\r\n");
+}
+
+void TestMainWindow::saveWritesTheFieldsAsTyped()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, clicks);
+    QFETCH(QByteArray, expected);
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    // Clicks come after the plain edits; the reply fields can only be typed once enabled.
+    for (const QString &step : edits + clicks) {
+        const qsizetype eq = step.indexOf(u'=');
+        if (eq < 0)
+            click(w, step);
+        else
+            typeInto(w, step.left(eq), step.mid(eq + 1));
+    }
+    const QString title = ctl<QLineEdit>(w, "Text9")->text();
+
+    click(w, "Command2");
+    const QString path = program.dir.filePath(title + ".cgi");
+    QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::messages::kSavedAs) + path});
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), expected);
+    // The working copy holds what was written, less the final line end.
+    QCOMPARE(boxText(w, "RichTextBox5").toUtf8() + "\r\n", expected);
+    QVERIFY(ctl(w, "RichTextBox5")->isHidden());
+}
+
+void TestMainWindow::saveFailureShowsTheErrorMessage()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    typeInto(w, "Text9", "map/script");
+    click(w, "Command2");
+    QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::messages::kError)});
+    QCOMPARE(QDir(program.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+             4);
+}
+
+void TestMainWindow::templateLoadFailure_data()
+{
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<QString>("emptyFile");
+    QTest::addColumn<QStringList>("filled"); // boxes that hold their file's text
+    QTest::addColumn<int>("messageCount");
+
+    const QStringList all = {"RichTextBox3", "RichTextBox4", "RichTextBox5", "RichTextBox1", "RichTextBox2"};
+    QTest::newRow("mailer.cgi missing") << QStringList{"mailer.cgi"} << QString()
+                                        << QStringList{"RichTextBox3", "RichTextBox4"} << 1;
+    QTest::newRow("header.txt missing") << QStringList{"header.txt"} << QString() << QStringList{} << 1;
+    QTest::newRow("footer.txt missing") << QStringList{"footer.txt"} << QString() << QStringList{"RichTextBox3"} << 1;
+    QTest::newRow("two missing") << QStringList{"footer.txt", "mailer.cgi"} << QString()
+                                 << QStringList{"RichTextBox3"} << 1;
+    QTest::newRow("all three missing") << QStringList{"header.txt", "footer.txt", "mailer.cgi"} << QString()
+                                       << QStringList{} << 1;
+    QTest::newRow("empty header") << QStringList{} << QStringLiteral("header.txt") << all << 0;
+}
+
+void TestMainWindow::templateLoadFailure()
+{
+    QFETCH(QStringList, missing);
+    QFETCH(QString, emptyFile);
+    QFETCH(QStringList, filled);
+    QFETCH(int, messageCount);
+    Program program(missing, emptyFile);
+    MainWindow *w = program.main();
+    // The message comes during the load, before the window is shown.
+    QCOMPARE(program.messages.size(), messageCount);
+    QVERIFY(!w->isVisible());
+    if (messageCount)
+        QCOMPARE(program.messages[0], QString::fromUtf8(vantrel::messages::kTemplatesNotFound));
+
+    const std::pair<const char *, QByteArray> boxes[] = {{"RichTextBox3", kHeader},
+                                                         {"RichTextBox4", kFooter},
+                                                         {"RichTextBox5", kTemplate},
+                                                         {"RichTextBox1", kHeader},
+                                                         {"RichTextBox2", kFooter}};
+    const QByteArray headerNow = emptyFile == "header.txt" ? QByteArray() : kHeader;
+    for (const auto &[name, text] : boxes) {
+        const QByteArray expected = text == kHeader ? headerNow : text;
+        QCOMPARE(boxText(w, name), filled.contains(QLatin1String(name)) ? QString::fromUtf8(expected) : QString());
+    }
+
+    // The window opens all the same, in its designed state, and asks nothing more.
+    QVERIFY(program.shown() == w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(tabs(w)->currentTab(), 0);
+    QCOMPARE(ctl<QLineEdit>(w, "Text3")->text(), QStringLiteral("Brennock CGI handler result"));
+    QVERIFY(ctl(w, "Frame1")->isHidden());
+    QCOMPARE(program.messages.size(), messageCount);
+}
+
+void TestMainWindow::coupledCheckBoxes_data()
+{
+    QTest::addColumn<QStringList>("steps"); // a box's name, or key:name for the space bar
+
+    QTest::newRow("Variabel on, Variabel off") << QStringList{"Check1", "Check1"};
+    QTest::newRow("Reply on, Reply off") << QStringList{"Check2", "Check2"};
+    QTest::newRow("Variabel on, Reply off") << QStringList{"Check1", "Check2"};
+    QTest::newRow("Reply on, Variabel off, Variabel on") << QStringList{"Check2", "Check1", "Check1"};
+    QTest::newRow("space bar on Reply, then on Variabel") << QStringList{"key:Check2", "key:Check1"};
+}
+
+void TestMainWindow::coupledCheckBoxes()
+{
+    QFETCH(QStringList, steps);
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    auto *variable = ctl<QCheckBox>(w, "Check1");
+    auto *reply = ctl<QCheckBox>(w, "Check2");
+    auto *subject = ctl<QLineEdit>(w, "Text10");
+    auto *message = ctl<QLineEdit>(w, "Text11");
+    subject->setText("onderwerp");
+    message->setText("bericht");
+
+    bool on = false;
+    for (const QString &step : steps) {
+        if (step.startsWith("key:")) {
+            const QString name = step.mid(4);
+            selectTabOf(w, name);
+            QTest::keyClick(ctl(w, name), Qt::Key_Space);
+        } else {
+            click(w, step);
+        }
+        // Either box flips the shared state.
+        on = !on;
+        const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
+        QCOMPARE(variable->checkState(), state);
+        QCOMPARE(reply->checkState(), state);
+        QCOMPARE(subject->isEnabled(), on);
+        QCOMPARE(message->isEnabled(), on);
+        QCOMPARE(subject->text(), QStringLiteral("onderwerp"));
+        QCOMPARE(message->text(), QStringLiteral("bericht"));
+    }
+    QVERIFY(program.messages.isEmpty());
+}
+
+void TestMainWindow::defaultsSwitch_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Dutch") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestMainWindow::defaultsSwitch()
+{
+    QFETCH(bool, english);
+    Program program;
+    MainWindow *w = program.main();
+    if (english) {
+        // As the start-up window writes them before the window is first shown.
+        setCaption(ctl(w, "Command1"), "Standard >>");
+        setCaption(ctl(w, "Frame1"), "Standard value");
+        setCaption(ctl(w, "Frame2"), "Standard value");
+    }
+    QVERIFY(program.shown());
+    QCOMPARE(caption(ctl(w, "Command1")), english ? QStringLiteral("Standard >>") : QStringLiteral("Standaard >>"));
+    typeInto(w, "RichTextBox1", "<h1>Mijn kop</h1>");
+    const QStringList boxes = {boxText(w, "RichTextBox1"), boxText(w, "RichTextBox2"), boxText(w, "RichTextBox3"),
+                               boxText(w, "RichTextBox4")};
+
+    for (bool shown : {true, false, true, false}) {
+        click(w, "Command1");
+        QCOMPARE(ctl(w, "Frame1")->isVisible(), shown);
+        QCOMPARE(ctl(w, "Frame2")->isVisible(), shown);
+        QCOMPARE(ctl(w, "RichTextBox3")->isVisible(), shown);
+        QCOMPARE(ctl(w, "RichTextBox4")->isVisible(), shown);
+        QVERIFY(ctl(w, "RichTextBox1")->isVisible());
+        QVERIFY(ctl(w, "RichTextBox5")->isHidden());
+        QCOMPARE(caption(ctl(w, "Command1")), shown ? QStringLiteral("<< Changed") : QStringLiteral("Standard >>"));
+        QCOMPARE(caption(ctl(w, "Frame1")), english ? QStringLiteral("Standard value") : QStringLiteral("Standaard waarde"));
+        // Only covered and uncovered: no text moves between the boxes.
+        QCOMPARE((QStringList{boxText(w, "RichTextBox1"), boxText(w, "RichTextBox2"), boxText(w, "RichTextBox3"),
+                              boxText(w, "RichTextBox4")}),
+                 boxes);
+    }
+    // The switch follows Frame1's own state, also while another tab is in view.
+    tabs(w)->setCurrentTab(0);
+    for (bool shown : {true, false}) {
+        ctl<QPushButton>(w, "Command1")->click();
+        QCOMPARE(ctl(w, "Frame1")->isHidden(), !shown);
+        QCOMPARE(ctl(w, "Frame2")->isHidden(), !shown);
+        QCOMPARE(caption(ctl(w, "Command1")), shown ? QStringLiteral("<< Changed") : QStringLiteral("Standard >>"));
+    }
+}
+
+void TestMainWindow::headerLabelClickShowsNothing_data()
+{
+    QTest::addColumn<QString>("header"); // typed into the edited header, or "-" to leave it
+    QTest::addColumn<bool>("found");
+    QTest::newRow("header as loaded") << QStringLiteral("-") << true;
+    QTest::newRow("header not in the template") << QStringLiteral("<p>anders</p>") << false;
+    QTest::newRow("header empty") << QString() << false;
+}
+
+void TestMainWindow::headerLabelClickShowsNothing()
+{
+    QFETCH(QString, header);
+    QFETCH(bool, found);
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    if (header != "-")
+        typeInto(w, "RichTextBox1", header);
+    tabs(w)->setCurrentTab(2);
+    QWidget *focus = QApplication::focusWidget();
+    const QStringList before = visibleState(w);
+
+    QTest::mouseClick(ctl(w, "Label13"), Qt::LeftButton, {}, QPoint(4, 4));
+
+    QCOMPARE(visibleState(w), before);
+    QCOMPARE(QApplication::focusWidget(), focus);
+    QVERIFY(program.messages.isEmpty());
+    // The one lasting effect: the match is the working copy's selection.
+    QString selected = ctl<RichTextBox>(w, "RichTextBox5")->textCursor().selectedText();
+    selected.replace(QChar::ParagraphSeparator, u'\n');
+    QCOMPARE(selected, found ? QString::fromUtf8(kHeader) : QString());
+}
+
+void TestMainWindow::tabsShowOnlyTheirControlsAndKeepValues()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    TabStrip *strip = tabs(w);
+    auto *row = strip->findChild<QTabBar *>();
+    QVERIFY(row);
+    typeInto(w, "Text1", "a\\@b.test");
+    typeInto(w, "Text9", "titel");
+    typeInto(w, "RichTextBox2", "<p>v</p>");
+
+    const QStringList neverShown = {"var", "var2", "RichTextBox5"};
+    const QStringList shownByDefaults = {"Frame1", "Frame2", "RichTextBox3", "RichTextBox4"};
+    auto checkTab = [&](int tab) {
+        QCOMPARE(strip->currentTab(), tab);
+        for (const auto &c : layout::kMainWindow.controls) {
+            if (c.tab < 0)
+                continue;
+            const QString name = QLatin1String(c.name);
+            const bool expected = c.tab == tab && !neverShown.contains(name) &&
+                                  (!shownByDefaults.contains(name) || !ctl(w, "Frame1")->isHidden());
+            QVERIFY2(ctl(w, name)->isVisible() == expected, c.name);
+        }
+    };
+
+    // Tabs by mouse, then by the arrow keys on the strip.
+    for (int tab : {1, 2, 0, 2}) {
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->tabRect(tab).center());
+        checkTab(tab);
+    }
+    strip->setFocus(Qt::TabFocusReason);
+    for (auto [key, tab] : {std::pair{Qt::Key_Left, 1}, {Qt::Key_Left, 0}, {Qt::Key_Left, 0}, {Qt::Key_Right, 1}}) {
+        QTest::keyClick(strip, key);
+        checkTab(tab);
+    }
+
+    // Whatever the user clicks, the working copy and the two statements stay out of sight.
+    for (const char *name : {"Check1", "Check3", "Check4", "Command1", "Label13", "Command2", "Check2", "Command1"}) {
+        click(w, name);
+        checkTab(strip->currentTab());
+    }
+    QCOMPARE(ctl<QLineEdit>(w, "Text1")->text(), QStringLiteral("a\\@b.test"));
+    QCOMPARE(ctl<QLineEdit>(w, "Text9")->text(), QStringLiteral("titel"));
+    QCOMPARE(boxText(w, "RichTextBox2"), QStringLiteral("<p>v</p>"));
+    QCOMPARE(ctl<QLineEdit>(w, "var")->text(), QString::fromUtf8(vantrel::designed::kVar));
+    QCOMPARE(ctl<QLineEdit>(w, "var2")->text(), QString::fromUtf8(vantrel::designed::kVar2));
+}
+
+void TestMainWindow::tabStripCaptionsAndKeys()
+{
+    TabStrip strip(3);
+    strip.resize(300, 200);
+    QCOMPARE(strip.currentTab(), 0);
+    strip.setTabCaption(0, "Recipient");
+    strip.setTabCaption(1, "Properties");
+    strip.setTabCaption(3, "none");
+    strip.setTabCaption(-1, "none");
+    QCOMPARE(strip.tabCaption(0), QStringLiteral("Recipient"));
+    QCOMPARE(strip.tabCaption(1), QStringLiteral("Properties"));
+    QCOMPARE(strip.tabCaption(2), QString());
+    QCOMPARE(strip.tabCaption(3), QString());
+    QCOMPARE(strip.findChild<QTabBar *>()->tabText(0), QStringLiteral("Recipient"));
+
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QSignalSpy changed(&strip, &TabStrip::currentChanged);
+    for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+        QTest::keyClick(&strip, Qt::Key(key));
+    QCOMPARE(strip.currentTab(), 1);
+    QCOMPARE(changed.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(strip.page(i)->isVisible(), i == 1);
+    // The pages cover the whole strip, so places count from its corner.
+    QCOMPARE(strip.page(2)->geometry(), strip.rect());
+    QVERIFY(!strip.page(3));
+
+    // The main window's tab captions can be written before it is first shown.
+    Program program;
+    MainWindow *w = program.main();
+    tabs(w)->setTabCaption(0, "Recipient");
+    QVERIFY(program.shown());
+    QCOMPARE(tabs(w)->findChild<QTabBar *>()->tabText(0), QStringLiteral("Recipient"));
+    QVERIFY(tabs(w)->tabRowHeight() <= toPixels(720));
+}
+
+void TestMainWindow::infoAndHelpOpenOneWindowEach()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    auto *info = ctl<QAction>(w, "miInfo");
+    auto *help = ctl<QAction>(w, "miHelp");
+    info->trigger();
+    AboutWindow *about = program.registry->find<AboutWindow>();
+    QVERIFY(about);
+    QVERIFY(about->isVisible());
+    help->trigger();
+    HelpWindow *helpWindow = program.registry->find<HelpWindow>();
+    QVERIFY(helpWindow);
+    QVERIFY(helpWindow->isVisible());
+    info->trigger();
+    help->trigger();
+    QCOMPARE(program.registry->find<AboutWindow>(), about);
+    QCOMPARE(program.registry->find<HelpWindow>(), helpWindow);
+    int form2 = 0, form3 = 0;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        form2 += top->objectName() == "Form2";
+        form3 += top->objectName() == "Form3";
+    }
+    QCOMPARE(form2, 1);
+    QCOMPARE(form3, 1);
+    // Non-modal and on their own: the main window stays usable.
+    QVERIFY(!about->isModal() && !helpWindow->isModal());
+    QVERIFY(!about->parentWidget() && !helpWindow->parentWidget());
+    QVERIFY(w->isVisible());
+    QVERIFY(program.messages.isEmpty());
+}
+
+void TestMainWindow::exitEndsTheProgram()
+{
+    Program program;
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    ctl<QAction>(w, "miInfo")->trigger();
+    ctl<QAction>(w, "miHelp")->trigger();
+    QPointer<QWidget> main = w, about = program.registry->find<AboutWindow>(),
+                      help = program.registry->find<HelpWindow>();
+    QVERIFY(about && help);
+    QSignalSpy ended(program.registry.get(), &WindowRegistry::exitRequested);
+    ctl<QAction>(w, "miExit")->trigger();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!main->isVisible() && !about->isVisible() && !help->isVisible());
+    QTRY_VERIFY(!main && !about && !help);
+    QVERIFY(program.messages.isEmpty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
