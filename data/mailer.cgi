@@ -112,7 +112,7 @@ sub handle_request {
 
     my $type = defined $ENV{CONTENT_TYPE} ? $ENV{CONTENT_TYPE} : '';
     my $boundary;
-    if ($type =~ m{\A\s*multipart/form-data\s*;}i) {
+    if ($type =~ m{\A\s*multipart/form-data\s*(?:;|\z)}i) {
         $boundary = multipart_boundary($type);
         return unreadable_page() unless defined $boundary;
     }
