@@ -8,7 +8,8 @@ build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-de
 test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
            lighttpd chromium postfix
-           xdotool desktop-file-utils libglib2.0-bin)
+           xdotool desktop-file-utils libglib2.0-bin
+           tidy libperl-minimumversion-perl)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$what" = test ]; then
