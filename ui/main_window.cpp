@@ -160,7 +160,8 @@ void MainWindow::buildControls()
     for (auto name : kGreyControls) {
         QWidget *w = controls_.value(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
         QPalette grey = w->palette();
-        grey.setColor(QPalette::Window, kLightGrey);
+        // A check box fills with the button role, a label with the window role.
+        grey.setColor(w->backgroundRole(), kLightGrey);
         w->setPalette(grey);
         w->setAutoFillBackground(true);
     }

@@ -216,7 +216,7 @@ void TestMainWindow::designedTextsAndStates()
         if (isKind(c, "Label") || isKind(c, "Check")) {
             QVERIFY2(x->autoFillBackground() == grey.contains(name), c.name);
             if (grey.contains(name))
-                QCOMPARE(x->palette().color(QPalette::Window), QColor(192, 192, 192));
+                QCOMPARE(x->palette().color(x->backgroundRole()), QColor(192, 192, 192));
         }
     }
     QCOMPARE(w->centralWidget()->palette().color(QPalette::Window), QColor(Qt::white));
