@@ -1,11 +1,3 @@
-#include <QApplication>
+#include "program.h"
 
-#include "placeholder_window.h"
-
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    PlaceholderWindow window(QCoreApplication::applicationDirPath());
-    window.show();
-    return app.exec();
-}
+int main(int argc, char *argv[]) { return vantrel::ui::runProgram(argc, argv); }

@@ -1,27 +1,148 @@
 #include "pictures.h"
 
-// First versions: plain fills of the right sizes, to be drawn properly.
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+// Drawn with the sixteen-colour palette the pictures were first made in, so they
+// keep their flat look at any size.
 namespace vantrel::ui::pictures {
 
 namespace {
-QPixmap filled(int w, int h, QColor c)
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kNavy(0, 0, 128);
+const QColor kGreen(0, 128, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kOlive(128, 128, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kTeal(0, 128, 128);
+const QColor kLime(0, 255, 0);
+const QColor kLightGrey(192, 192, 192);
+const QColor kGrey(128, 128, 128);
+
+QPixmap transparentPixmap(int w, int h)
 {
     QPixmap p(w, h);
-    p.fill(c);
+    p.fill(Qt::transparent);
     return p;
 }
+
+// A round sign: a disc with a black rim and one white character on it.
+QPixmap roundSign(const QColor &disc, const QString &glyph, int size)
+{
+    QPixmap p = transparentPixmap(size, size);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal rim = size / 16.0;
+    const QRectF circle(rim / 2 + 0.5, rim / 2 + 0.5, size - rim - 1, size - rim - 1);
+    painter.setPen(QPen(kBlack, rim));
+    painter.setBrush(disc);
+    painter.drawEllipse(circle);
+
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setStyleHint(QFont::Serif);
+    font.setBold(true);
+    font.setPixelSize(size * 3 / 4);
+    painter.setFont(font);
+    painter.setPen(kWhite);
+    painter.drawText(circle, Qt::AlignCenter, glyph);
+    return p;
+}
+
+QPixmap globe(int size)
+{
+    QPixmap p = transparentPixmap(size, size);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 32.0;
+    painter.scale(s, s);
+
+    // The stand: a yellow foot, a short post and a half ring around the ball.
+    painter.setPen(QPen(kBlack, 1));
+    painter.setBrush(kYellow);
+    painter.drawRect(QRectF(8.5, 27.5, 15, 3));
+    painter.drawRect(QRectF(14.5, 23.5, 3, 4));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kOlive, 2.5));
+    painter.drawArc(QRectF(3, 1, 26, 26), 200 * 16, 140 * 16);
+    painter.setPen(QPen(kYellow, 1.5));
+    painter.drawArc(QRectF(3, 1, 26, 26), 200 * 16, 140 * 16);
+
+    // The ball: blue sea, green land, a grid of meridians.
+    const QRectF ball(6, 3, 20, 20);
+    painter.setPen(QPen(kNavy, 1));
+    painter.setBrush(kBlue);
+    painter.drawEllipse(ball);
+    QPainterPath sea;
+    sea.addEllipse(ball);
+    painter.setClipPath(sea);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kLime);
+    painter.drawEllipse(QRectF(8, 6, 7, 9));
+    painter.drawEllipse(QRectF(17, 12, 6, 8));
+    painter.setBrush(kGreen);
+    painter.drawEllipse(QRectF(11, 15, 4, 5));
+    painter.setPen(QPen(kTeal, 0.8));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(12, 3, 8, 20));
+    painter.drawLine(QPointF(6, 13), QPointF(26, 13));
+    painter.setClipping(false);
+    painter.setPen(QPen(kNavy, 1));
+    painter.drawEllipse(ball);
+    return p;
+}
+
 } // namespace
 
-QPixmap banner() { return filled(53, 475, QColor(245, 247, 250)); }
+QPixmap banner()
+{
+    constexpr int kWidth = 53;
+    constexpr int kHeight = 475;
+    QPixmap p(kWidth, kHeight);
+    p.fill(QColor(248, 248, 252));
+    QPainter painter(&p);
+
+    painter.setPen(QColor(160, 176, 200));
+    for (int x = 4; x < kWidth; x += 6)
+        painter.drawLine(x, 0, x, kHeight - 1);
+
+    // The name reads from the top down, as on a book's spine.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(32);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 18);
+    painter.setFont(font);
+    painter.setPen(kLightGrey);
+    painter.translate(kWidth / 2.0, 0);
+    painter.rotate(90);
+    painter.drawText(QRectF(0, -kWidth / 2.0, kHeight, kWidth), Qt::AlignCenter, QStringLiteral("BRENNOCK"));
+    painter.resetTransform();
+    painter.setPen(kGrey);
+    painter.drawLine(kWidth - 1, 0, kWidth - 1, kHeight - 1);
+    return p;
+}
+
 QIcon globeIcon()
 {
     QIcon icon;
-    icon.addPixmap(filled(32, 32, Qt::yellow));
-    icon.addPixmap(filled(16, 16, Qt::yellow));
+    icon.addPixmap(globe(32));
+    icon.addPixmap(globe(16));
     return icon;
 }
-QPixmap informationSign() { return filled(32, 32, Qt::darkBlue); }
-QIcon informationIcon() { return QIcon(informationSign()); }
-QPixmap questionMark() { return filled(32, 32, Qt::darkGreen); }
+
+QPixmap informationSign() { return roundSign(kNavy, QStringLiteral("i"), 32); }
+
+QIcon informationIcon()
+{
+    QIcon icon;
+    icon.addPixmap(informationSign());
+    icon.addPixmap(roundSign(kNavy, QStringLiteral("i"), 16));
+    return icon;
+}
+
+QPixmap questionMark() { return roundSign(kGreen, QStringLiteral("?"), 32); }
 
 } // namespace vantrel::ui::pictures

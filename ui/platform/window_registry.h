@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -44,6 +46,7 @@ public:
             return existing;
         auto *w = new W(*this);
         w->setAttribute(Qt::WA_DeleteOnClose);
+        w->installEventFilter(this);
         windows_[std::type_index(typeid(W))] = w;
         w->Load();
         return w;
@@ -64,6 +67,7 @@ public:
     {
         for (auto &[type, w] : windows_) {
             if (w) {
+                w->removeEventFilter(this);
                 w->hide();
                 w->deleteLater();
             }
@@ -76,12 +80,38 @@ public:
 signals:
     void exitRequested();
 
+protected:
+    // A closed window is only deleted later, from the event loop; until then it must
+    // not be handed out again, or a quick close-and-reopen would show a dying window.
+    // So the close is delivered here, and an accepted one takes the window off the list.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return QObject::eventFilter(watched, event);
+        watched->event(event);
+        if (event->isAccepted())
+            forget(watched);
+        return true;
+    }
+
 private:
+    void forget(QObject *window)
+    {
+        for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+            if (it->second == window) {
+                window->removeEventFilter(this);
+                windows_.erase(it);
+                return;
+            }
+        }
+    }
+
     void destroyAll()
     {
-        for (auto &[type, w] : windows_)
-            delete w.data();
+        auto windows = std::move(windows_);
         windows_.clear();
+        for (auto &[type, w] : windows)
+            delete w.data();
     }
 
     QString programFolder_;

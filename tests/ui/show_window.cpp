@@ -1,0 +1,36 @@
+// Shows one of the program's windows for a look or a screenshot:
+//   show_window startup|main|help|about [PROGRAM_FOLDER]
+// The folder defaults to the program's own (the built data files).
+#include "about_window.h"
+#include "help_window.h"
+#include "main_window.h"
+#include "startup_window.h"
+#include "window_registry.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString which = args.value(1, QStringLiteral("startup"));
+    QString folder = args.value(2);
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
+    vantrel::ui::WindowRegistry registry(folder);
+    if (which == u"startup")
+        registry.show<vantrel::ui::StartupWindow>();
+    else if (which == u"main")
+        registry.show<vantrel::ui::MainWindow>();
+    else if (which == u"help")
+        registry.show<vantrel::ui::HelpWindow>();
+    else if (which == u"about")
+        registry.show<vantrel::ui::AboutWindow>();
+    else {
+        std::fprintf(stderr, "usage: show_window startup|main|help|about [PROGRAM_FOLDER]\n");
+        return 2;
+    }
+    return QApplication::exec();
+}

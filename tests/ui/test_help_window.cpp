@@ -1,0 +1,141 @@
+#include "help_window.h"
+#include "rich_text_box.h"
+#include "window_registry.h"
+#include "window_test_support.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace vantrel;
+using vantrel::test::child;
+
+namespace {
+const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
+
+QString helpText(const QWidget *help) { return child<ui::RichTextBox>(help, "RichTextBox1")->Text(); }
+} // namespace
+
+class TestHelpWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void designedTextsAndPlaces();
+    void focusOrder();
+    void readsTheHelpTextWhenCreated();
+    void missingHelpTextOpensEmptyWithOneMessage();
+    void showingAgainReadsNothing();
+    void closingAndShowingReadsTheFileAnew();
+};
+
+void TestHelpWindow::designedTextsAndPlaces()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    auto *help = registry.show<ui::HelpWindow>();
+    test::compareWithTable(help, ui::layout::kHelpWindow);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));
+    QCOMPARE(ui::caption(child(help, "Label1")),
+             QStringLiteral("Als u hulp nodig heeft voor Vantrel kunt u het hier verkrijgen"));
+    QCOMPARE(ui::caption(child(help, "Command1")), QStringLiteral("Afsluiten"));
+    QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Afdrukken"));
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestHelpWindow::focusOrder()
+{
+    test::ProgramFolder folder;
+    ui::WindowRegistry registry(folder.path());
+    auto *help = registry.show<ui::HelpWindow>();
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    // The frame and its label take no focus; the box hands Tab on instead of typing it.
+    const QStringList order = {"RichTextBox1", "Command1", "Command2", "RichTextBox1"};
+    child(help, "RichTextBox1")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.first());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
+    }
+    QVERIFY(!helpText(help).contains(u'\t'));
+}
+
+void TestHelpWindow::readsTheHelpTextWhenCreated()
+{
+    test::ProgramFolder folder(QStringList{});
+    // Windows-1252 bytes and CRLF, as a help file written on the original platform.
+    folder.write("readme.txt", "Hulp bij Vantrel\r\nCaf\xe9 en \x93quotes\x94\r\n");
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    auto *help = registry.touch<ui::HelpWindow>();
+    QVERIFY(!help->isVisible());
+    QCOMPARE(helpText(help), QString::fromUtf8("Hulp bij Vantrel\nCafé en “quotes”\n"));
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestHelpWindow::missingHelpTextOpensEmptyWithOneMessage()
+{
+    test::ProgramFolder folder(QStringList{});
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    bool shownDuringMessage = true;
+    log.onMessage = [&](const QString &) {
+        shownDuringMessage = registry.find<ui::HelpWindow>() && registry.find<ui::HelpWindow>()->isVisible();
+    };
+    auto *help = registry.show<ui::HelpWindow>();
+    QCOMPARE(log.messages, QStringList{kHelpMissing});
+    QVERIFY2(!shownDuringMessage, "the message comes while the window is created, before it is shown");
+    QVERIFY(help->isVisible());
+    QCOMPARE(helpText(help), QString());
+}
+
+void TestHelpWindow::showingAgainReadsNothing()
+{
+    test::ProgramFolder folder(QStringList{});
+    folder.write("readme.txt", "first\n");
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    auto *help = registry.show<ui::HelpWindow>();
+    folder.write("readme.txt", "second\n");
+    QCOMPARE(registry.show<ui::HelpWindow>(), help);
+    QCOMPARE(helpText(help), QStringLiteral("first\n"));
+    folder.remove("readme.txt");
+    QCOMPARE(registry.show<ui::HelpWindow>(), help);
+    QCOMPARE(helpText(help), QStringLiteral("first\n"));
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestHelpWindow::closingAndShowingReadsTheFileAnew()
+{
+    test::ProgramFolder folder(QStringList{});
+    folder.write("readme.txt", "first\n");
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QPointer<ui::HelpWindow> help = registry.show<ui::HelpWindow>();
+    ui::setCaption(child(help, "Command1"), QStringLiteral("Exit"));
+
+    QTest::mouseClick(child(help, "Command1"), Qt::LeftButton);
+    QVERIFY(!help->isVisible());
+    // Shown again at once, before the closed window is gone: a new window all the same.
+    folder.write("readme.txt", "changed\n");
+    auto *again = registry.show<ui::HelpWindow>();
+    QVERIFY(again != help.data() || help.isNull());
+    QCOMPARE(helpText(again), QStringLiteral("changed\n"));
+    QCOMPARE(ui::caption(child(again, "Command1")), QStringLiteral("Afsluiten"));
+    QTRY_VERIFY(help.isNull());
+    QCOMPARE(registry.find<ui::HelpWindow>(), again);
+
+    // A still missing file brings the message each time the window is created.
+    folder.remove("readme.txt");
+    QTest::mouseClick(child(again, "Command1"), Qt::LeftButton);
+    registry.show<ui::HelpWindow>();
+    QCOMPARE(log.messages, QStringList{kHelpMissing});
+    QTest::mouseClick(child(registry.find<ui::HelpWindow>(), "Command1"), Qt::LeftButton);
+    auto *third = registry.show<ui::HelpWindow>();
+    QCOMPARE(log.messages, (QStringList{kHelpMissing, kHelpMissing}));
+    QCOMPARE(helpText(third), QString());
+}
+
+QTEST_MAIN(TestHelpWindow)
+#include "test_help_window.moc"

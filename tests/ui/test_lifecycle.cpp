@@ -1,0 +1,252 @@
+// The program's life as a user meets it, with the real event loop running: how it
+// starts, how windows come and go, and each way it ends.
+#include "about_window.h"
+#include "help_window.h"
+#include "main_window.h"
+#include "rich_text_box.h"
+#include "startup_window.h"
+#include "window_registry.h"
+#include "window_test_support.h"
+
+#include <QAction>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+using namespace vantrel;
+using vantrel::test::child;
+
+namespace {
+
+constexpr int kStillRunning = -1;
+constexpr int kHung = 99;
+const std::function<void()> kIdle = [] {};
+
+// Runs the application's event loop and feeds it the steps one by one, each from the
+// loop itself as a user's action would come. Returns how the loop ended: the exit code,
+// kHung when nothing ended it in time. A program told to end leaves the loop within a
+// pass or two, so a test gives it a few idle steps before one that marks it as gone on.
+struct LoopRun {
+    int exitCode = kStillRunning;
+    size_t stepsRun = 0;
+};
+
+LoopRun runLoop(std::vector<std::function<void()>> steps)
+{
+    LoopRun result;
+    // A zero timer fires once per pass of the loop, after the events already posted:
+    // a program that has been told to end ends before the next step.
+    QTimer stepper;
+    stepper.setInterval(0);
+    QObject::connect(&stepper, &QTimer::timeout, qApp, [&] {
+        if (result.stepsRun == steps.size()) {
+            stepper.stop();
+            return;
+        }
+        steps[result.stepsRun++]();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(kHung); });
+    watchdog.start(20000);
+    stepper.start();
+    result.exitCode = QApplication::exec();
+    // Windows closed at the end go now, as they do when the program ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}
+
+void clickOption(QWidget *option)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(option);
+    const QRect indicator = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, option);
+    QTest::mouseClick(option, Qt::LeftButton, {}, indicator.center());
+}
+
+void trigger(ui::WindowRegistry &registry, const char *menuItem)
+{
+    registry.find<ui::MainWindow>()->findChild<QAction *>(QString::fromLatin1(menuItem))->trigger();
+}
+
+QWidgetList visibleWindows()
+{
+    QWidgetList shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w;
+    return shown;
+}
+
+} // namespace
+
+class TestLifecycle : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void startupClosedThroughItsFrameEndsTheProgram();
+    void exitEndsItAtOnceWhateverIsOpen();
+    void closingTheMainWindowLeavesTheHelpWindowOpen();
+    void aHiddenHelpWindowKeepsNothingRunning();
+    void infoAndHelpTwiceLeaveOneWindowEach();
+};
+
+void TestLifecycle::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty() || visibleWindows().isEmpty());
+}
+
+void TestLifecycle::startupClosedThroughItsFrameEndsTheProgram()
+{
+    // No templates and no help text: any Load would say so.
+    test::ProgramFolder folder(QStringList{});
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    bool wentOn = false;
+    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    const LoopRun run = runLoop({
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(startup)); },
+        [&] { startup->close(); },
+        kIdle, kIdle, kIdle,
+        [&] { wentOn = true; },
+    });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!wentOn, "the program went on after its last window closed");
+    QVERIFY(startup.isNull());
+    QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
+    QCOMPARE(registry.find<ui::HelpWindow>(), nullptr);
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestLifecycle::exitEndsItAtOnceWhateverIsOpen()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    bool wentOn = false;
+    QPointer<ui::MainWindow> main;
+    QPointer<ui::AboutWindow> about;
+    QPointer<ui::HelpWindow> help;
+    auto *startup = registry.show<ui::StartupWindow>();
+    const LoopRun run = runLoop({
+        [&] { QTest::mouseClick(child(startup, "Command1"), Qt::LeftButton); },
+        [&] {
+            main = registry.find<ui::MainWindow>();
+            trigger(registry, "miInfo");
+            trigger(registry, "miHelp");
+            about = registry.find<ui::AboutWindow>();
+            help = registry.find<ui::HelpWindow>();
+        },
+        [&] {
+            QCOMPARE(visibleWindows().size(), 3);
+            trigger(registry, "miExit");
+        },
+        kIdle, kIdle, kIdle,
+        [&] { wentOn = true; },
+    });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!wentOn, "the program went on after Exit");
+    QVERIFY(main.isNull() && about.isNull() && help.isNull());
+    QVERIFY(visibleWindows().isEmpty());
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestLifecycle::closingTheMainWindowLeavesTheHelpWindowOpen()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    bool wentOn = false;
+    QPointer<ui::HelpWindow> help;
+    bool helpOpenAfterMainClosed = false;
+    auto *startup = registry.show<ui::StartupWindow>();
+    const LoopRun run = runLoop({
+        [&] { QTest::mouseClick(child(startup, "Command1"), Qt::LeftButton); },
+        [&] {
+            trigger(registry, "miHelp");
+            help = registry.find<ui::HelpWindow>();
+        },
+        [&] { registry.find<ui::MainWindow>()->close(); },
+        kIdle, kIdle, kIdle,
+        [&] {
+            // Still running after the grace: the help window is shown.
+            helpOpenAfterMainClosed = help && help->isVisible() && registry.find<ui::MainWindow>() == nullptr;
+        },
+        [&] { QTest::mouseClick(child(help, "Command1"), Qt::LeftButton); },
+        kIdle, kIdle, kIdle,
+        [&] { wentOn = true; },
+    });
+    QVERIFY(helpOpenAfterMainClosed);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!wentOn, "the program went on after its last window closed");
+    QVERIFY(help.isNull());
+}
+
+void TestLifecycle::aHiddenHelpWindowKeepsNothingRunning()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    bool wentOn = false;
+    QPointer<ui::HelpWindow> help;
+    auto *startup = registry.show<ui::StartupWindow>();
+    const LoopRun run = runLoop({
+        [&] { clickOption(child(startup, "Option3")); },
+        [&] {
+            help = registry.find<ui::HelpWindow>();
+            QVERIFY(help && !help->isVisible());
+            registry.find<ui::MainWindow>()->close();
+        },
+        kIdle, kIdle, kIdle,
+        [&] { wentOn = true; },
+    });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!wentOn, "the hidden help window kept the program running");
+    // It existed to the end, unseen; the program goes with it.
+    QVERIFY(help && !help->isVisible());
+}
+
+void TestLifecycle::infoAndHelpTwiceLeaveOneWindowEach()
+{
+    test::ProgramFolder folder;
+    folder.write("readme.txt", "first reading\n");
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QTest::mouseClick(child(registry.show<ui::StartupWindow>(), "Command1"), Qt::LeftButton);
+    auto *main = registry.find<ui::MainWindow>();
+    QVERIFY(main);
+
+    trigger(registry, "miInfo");
+    trigger(registry, "miHelp");
+    folder.write("readme.txt", "second reading\n");
+    trigger(registry, "miInfo");
+    trigger(registry, "miHelp");
+    QCOMPARE(QApplication::topLevelWidgets().count(registry.find<ui::AboutWindow>()), 1);
+    int abouts = 0, helps = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        abouts += w->objectName() == u"Form2";
+        helps += w->objectName() == u"Form3";
+    }
+    QCOMPARE(abouts, 1);
+    QCOMPARE(helps, 1);
+    auto *help = registry.find<ui::HelpWindow>();
+    QCOMPARE(child<ui::RichTextBox>(help, "RichTextBox1")->Text(), QStringLiteral("first reading\n"));
+
+    // Both stand beside the main window: no owner, not modal, and the main window still takes input.
+    for (QWidget *w : {static_cast<QWidget *>(registry.find<ui::AboutWindow>()), static_cast<QWidget *>(help)}) {
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->parentWidget(), nullptr);
+        QVERIFY(!w->isModal());
+    }
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(main->isEnabled());
+    QVERIFY(log.messages.isEmpty());
+}
+
+QTEST_MAIN(TestLifecycle)
+#include "test_lifecycle.moc"

@@ -1,0 +1,439 @@
+#include "help_window.h"
+#include "main_window.h"
+#include "rich_text_box.h"
+#include "startup_window.h"
+#include "tab_strip.h"
+#include "window_registry.h"
+#include "window_test_support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextLayout>
+
+#include <stdexcept>
+
+using namespace vantrel;
+using vantrel::test::child;
+
+namespace {
+
+const QString kTemplatesMissing = QStringLiteral("Hoofdbestand niet gevonden!");
+const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
+const QStringList kTemplateFiles = {"header.txt", "footer.txt", "mailer.cgi"};
+
+// A click where a user clicks an option button: on its round indicator.
+void clickOption(QWidget *option)
+{
+    auto *button = qobject_cast<QRadioButton *>(option);
+    QVERIFY(button);
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, indicator.center());
+}
+
+QString tabCaption(const ui::MainWindow *main, qint16 tab)
+{
+    return child<ui::TabStrip>(main, "SSTab1")->tabCaption(tab);
+}
+
+QString menuText(const ui::MainWindow *main, const char *name)
+{
+    if (auto *menu = child<QMenu>(main, name))
+        return menu->menuAction()->text();
+    return main->findChild<QAction *>(QString::fromLatin1(name))->text();
+}
+
+QString helpText(const QWidget *help) { return child<ui::RichTextBox>(help, "RichTextBox1")->Text(); }
+
+// The start-up window is gone: closed and no longer handed out.
+void verifyStartupGone(ui::WindowRegistry &registry, const QPointer<ui::StartupWindow> &startup)
+{
+    QCOMPARE(registry.find<ui::StartupWindow>(), nullptr);
+    QVERIFY(startup.isNull() || !startup->isVisible());
+    QTRY_VERIFY(startup.isNull());
+}
+
+// Notes whether the start-up window was still open at the moment the main window showed.
+class MainShownWatch : public QObject {
+public:
+    explicit MainShownWatch(ui::WindowRegistry &registry) : registry_(registry) { qApp->installEventFilter(this); }
+    bool startupOpenWhenMainShown = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == u"Form1") {
+            auto *startup = registry_.find<ui::StartupWindow>();
+            startupOpenWhenMainShown = startup && startup->isVisible();
+        }
+        return false;
+    }
+
+private:
+    ui::WindowRegistry &registry_;
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void designedState();
+    void promptStandsOnTwoLines();
+    void focusOrder();
+    void dutchOpenings_data();
+    void dutchOpenings();
+    void englishSwitchWritesEveryCaption();
+    void englishLeavesTheRestAsDesigned();
+    void helpAfterEnglishShowsTheHiddenWindowThenDutchAnew();
+    void templateMessageOnceWhicheverLanguage_data();
+    void templateMessageOnceWhicheverLanguage();
+    void helpMessageDuringEnglishStartupOnly();
+    void bothMessagesInTheirOrder();
+    void aFailureEndsTheSwitchSilently();
+};
+
+void TestStartup::designedState()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    auto *startup = registry.show<ui::StartupWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(startup));
+    test::compareWithTable(startup, ui::layout::kStartupWindow);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ui::caption(child(startup, "Frame1")), QString());
+    QCOMPARE(ui::caption(child(startup, "Option3")), QStringLiteral("English"));
+    QCOMPARE(ui::caption(child(startup, "Option2")), QStringLiteral("Nederlands"));
+    QCOMPARE(ui::caption(child(startup, "Command1")), QStringLiteral("Ok"));
+    QVERIFY(!child<QRadioButton>(startup, "Option3")->isChecked());
+    QVERIFY(child<QRadioButton>(startup, "Option2")->isChecked());
+    auto *ok = child<QPushButton>(startup, "Command1");
+    QVERIFY(!ok->isDefault() && !ok->autoDefault());
+    QCOMPARE(child<QLabel>(startup, "Image1")->pixmap().size(), QSize(32, 32));
+
+    const QString prompt = ui::caption(child(startup, "Label1"));
+    QCOMPARE(prompt.size(), 81);
+    QCOMPARE(prompt, QStringLiteral("What's your language?") + QString(39, u' ') + QStringLiteral("Welke taal spreekt u?"));
+
+    // Opening the window runs none of its actions.
+    QCoreApplication::processEvents();
+    QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
+    QCOMPARE(registry.find<ui::HelpWindow>(), nullptr);
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestStartup::promptStandsOnTwoLines()
+{
+    ui::WindowRegistry registry(QDir::tempPath());
+    auto *startup = registry.show<ui::StartupWindow>();
+    auto *label = child<QLabel>(startup, "Label1");
+    QVERIFY(label->wordWrap());
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->width());
+        height += line.height();
+        lines << label->text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    QCOMPARE(lines, (QStringList{"What's your language?", "Welke taal spreekt u?"}));
+    QVERIFY2(height <= label->height(), qPrintable(QString::number(height)));
+}
+
+void TestStartup::focusOrder()
+{
+    ui::WindowRegistry registry(QDir::tempPath());
+    auto *startup = registry.show<ui::StartupWindow>();
+    QVERIFY(QTest::qWaitForWindowActive(startup));
+    // The designed order of the chain. (Of a group of option buttons Qt lets Tab stop
+    // at one only, so it moves TabFocus among them: count every control that takes focus.)
+    QStringList chain;
+    QWidget *w = child(startup, "Option3");
+    do {
+        if (w->focusPolicy() != Qt::NoFocus)
+            chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != child(startup, "Option3"));
+    QCOMPARE(chain.join(u' '), QStringLiteral("Option3 Option2 Command1"));
+    for (const char *name : {"Frame1", "Image1", "Label1"})
+        QCOMPARE(child(startup, name)->focusPolicy(), Qt::NoFocus);
+
+    // Walked with Tab, the two options are one stop, as a group of option buttons is.
+    child(startup, "Command1")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QVERIFY(qobject_cast<QRadioButton *>(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+    }
+    // Moving the focus acted on nothing.
+    QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
+    QVERIFY(child<QRadioButton>(startup, "Option2")->isChecked());
+}
+
+void TestStartup::dutchOpenings_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("englishSelectedFirst");
+    QTest::newRow("Ok untouched") << "Command1" << false;
+    QTest::newRow("Ok with English selected") << "Command1" << true;
+    QTest::newRow("Nederlands") << "Option2" << false;
+}
+
+void TestStartup::dutchOpenings()
+{
+    QFETCH(QString, clicked);
+    QFETCH(bool, englishSelectedFirst);
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    if (englishSelectedFirst)
+        child<QRadioButton>(startup, "Option3")->setChecked(true); // selected without its Click
+    QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
+
+    MainShownWatch watch(registry);
+    auto *target = child(startup, clicked.toLatin1().constData());
+    if (clicked == u"Option2")
+        clickOption(target);
+    else
+        QTest::mouseClick(target, Qt::LeftButton);
+
+    auto *main = registry.find<ui::MainWindow>();
+    QVERIFY(main);
+    QVERIFY(main->isVisible());
+    QVERIFY2(watch.startupOpenWhenMainShown, "the start-up window closes after the main window is shown");
+    verifyStartupGone(registry, startup);
+    QCOMPARE(tabCaption(main, 0), QStringLiteral("Ontvanger"));
+    QCOMPARE(tabCaption(main, 1), QStringLiteral("Eigenschappen"));
+    QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Opslaan"));
+    QCOMPARE(ui::caption(child(main, "Label4")), QStringLiteral("Bedankbericht:"));
+    QCOMPARE(ui::caption(child(main, "Command1")), QStringLiteral("Standaard >>"));
+    QCOMPARE(registry.find<ui::HelpWindow>(), nullptr);
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestStartup::englishSwitchWritesEveryCaption()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    MainShownWatch watch(registry);
+    clickOption(child(startup, "Option3"));
+
+    auto *main = registry.find<ui::MainWindow>();
+    auto *help = registry.find<ui::HelpWindow>();
+    QVERIFY(main && help);
+    QVERIFY(main->isVisible());
+    QVERIFY(watch.startupOpenWhenMainShown);
+    QVERIFY(!help->isVisible());
+    verifyStartupGone(registry, startup);
+    QVERIFY(log.messages.isEmpty());
+
+    // The steps come in order, and every one of them reached its control.
+    QCOMPARE(ui::kEnglishCaptions.size(), size_t{23});
+    for (size_t i = 0; i < ui::kEnglishCaptions.size(); ++i) {
+        const auto &row = ui::kEnglishCaptions[i];
+        QCOMPARE(row.step, int(i) + 1);
+        const QWidget *window = std::string_view(row.window) == "Form1" ? static_cast<QWidget *>(main) : help;
+        const QString shown = row.tab >= 0 ? tabCaption(main, qint16(row.tab)) : ui::caption(child(window, row.control));
+        QCOMPARE(shown, QString::fromUtf8(row.text));
+    }
+    // What the user reads, spelled out.
+    QCOMPARE(tabCaption(main, 0), QStringLiteral("Recipient"));
+    QCOMPARE(tabCaption(main, 1), QStringLiteral("Properties"));
+    QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Save"));
+    QCOMPARE(ui::caption(child(main, "Label4")), QStringLiteral("Thanks message:"));
+    QCOMPARE(ui::caption(child(main, "Label11")), QStringLiteral("Thanks message:"));
+    QCOMPARE(ui::caption(child(main, "Label15")), QStringLiteral("Don't forget the \\ before the @!"));
+    QCOMPARE(ui::caption(child(main, "Command1")), QStringLiteral("Standard >>"));
+    QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Print"));
+    QCOMPARE(ui::caption(child(help, "Command1")), QStringLiteral("Exit"));
+    QCOMPARE(ui::caption(child(help, "Label1")), QStringLiteral("If you need help, you can get that here"));
+    // The hidden help window already holds its text.
+    QVERIFY(!helpText(help).isEmpty());
+}
+
+void TestStartup::englishLeavesTheRestAsDesigned()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
+    auto *main = registry.find<ui::MainWindow>();
+    auto *help = registry.find<ui::HelpWindow>();
+    QVERIFY(main && help);
+
+    QCOMPARE(main->windowTitle(), QString::fromUtf8(ui::layout::kMainWindow.caption));
+    QCOMPARE(tabCaption(main, 2), QStringLiteral("HTML"));
+    const std::pair<const char *, const char *> kept[] = {
+        {"Check2", "Reply"}, {"Label7", "Mail prog:"}, {"Label8", "Homepage:"},
+        {"Label13", "Header:"}, {"Label14", "Footer:"}};
+    for (const auto &[name, text] : kept)
+        QCOMPARE(ui::caption(child(main, name)), QString::fromLatin1(text));
+    const std::pair<const char *, const char *> menus[] = {
+        {"miCGI_01", "&CGI"}, {"miInfo", "Info"}, {"miExit", "Exit"}, {"miHelp", "&Help"}};
+    for (const auto &[name, text] : menus)
+        QCOMPARE(menuText(main, name), QString::fromLatin1(text));
+    // Values are not captions.
+    QCOMPARE(child<QLineEdit>(main, "Text4")->text(), QStringLiteral("Uw e-mail is verstuurd!"));
+    QCOMPARE(child<QLineEdit>(main, "Text12")->text(), QStringLiteral("email,bericht"));
+    QCOMPARE(help->windowTitle(), QStringLiteral("Help"));
+    QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));
+}
+
+void TestStartup::helpAfterEnglishShowsTheHiddenWindowThenDutchAnew()
+{
+    test::ProgramFolder folder;
+    folder.write("readme.txt", "read at start-up\n");
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
+    auto *main = registry.find<ui::MainWindow>();
+    QPointer<ui::HelpWindow> hidden = registry.find<ui::HelpWindow>();
+    QVERIFY(main && hidden);
+
+    folder.write("readme.txt", "read again\n");
+    main->findChild<QAction *>(QStringLiteral("miHelp"))->trigger();
+    QCOMPARE(registry.find<ui::HelpWindow>(), hidden.data());
+    QVERIFY(hidden->isVisible());
+    QCOMPARE(ui::caption(child(hidden, "Command2")), QStringLiteral("Print"));
+    QCOMPARE(helpText(hidden), QStringLiteral("read at start-up\n"));
+
+    QTest::mouseClick(child(hidden, "Command1"), Qt::LeftButton);
+    main->findChild<QAction *>(QStringLiteral("miHelp"))->trigger();
+    auto *fresh = registry.find<ui::HelpWindow>();
+    QVERIFY(fresh && fresh->isVisible());
+    QCOMPARE(ui::caption(child(fresh, "Command2")), QStringLiteral("Afdrukken"));
+    QCOMPARE(ui::caption(child(fresh, "Command1")), QStringLiteral("Afsluiten"));
+    QCOMPARE(ui::caption(child(fresh, "Label1")),
+             QStringLiteral("Als u hulp nodig heeft voor Vantrel kunt u het hier verkrijgen"));
+    QCOMPARE(helpText(fresh), QStringLiteral("read again\n"));
+    // The main window keeps its English for the rest of the run.
+    QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Save"));
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestStartup::templateMessageOnceWhicheverLanguage_data()
+{
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QString>("tab0");
+    QTest::newRow("Ok") << "Command1" << "Ontvanger";
+    QTest::newRow("Nederlands") << "Option2" << "Ontvanger";
+    QTest::newRow("English") << "Option3" << "Recipient";
+}
+
+void TestStartup::templateMessageOnceWhicheverLanguage()
+{
+    QFETCH(QString, clicked);
+    QFETCH(QString, tab0);
+    test::ProgramFolder folder({"readme.txt"});
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QString captionAtMessage;
+    bool mainShownAtMessage = true;
+    log.onMessage = [&](const QString &) {
+        auto *main = registry.find<ui::MainWindow>();
+        mainShownAtMessage = main && main->isVisible();
+        captionAtMessage = main ? tabCaption(main, 0) : QString();
+    };
+    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    auto *target = child(startup, clicked.toLatin1().constData());
+    if (clicked.startsWith(u"Option"))
+        clickOption(target);
+    else
+        QTest::mouseClick(target, Qt::LeftButton);
+
+    QCOMPARE(log.messages, QStringList{kTemplatesMissing});
+    QVERIFY(!mainShownAtMessage);
+    QCOMPARE(captionAtMessage, QStringLiteral("Ontvanger")); // before any caption is written
+    auto *main = registry.find<ui::MainWindow>();
+    QVERIFY(main && main->isVisible());
+    QCOMPARE(tabCaption(main, 0), tab0);
+    verifyStartupGone(registry, startup);
+}
+
+void TestStartup::helpMessageDuringEnglishStartupOnly()
+{
+    test::ProgramFolder folder(kTemplateFiles);
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QString mainCommand1, helpCommand2;
+    bool mainShownAtMessage = true;
+    log.onMessage = [&](const QString &) {
+        auto *main = registry.find<ui::MainWindow>();
+        mainShownAtMessage = main->isVisible();
+        mainCommand1 = ui::caption(child(main, "Command1"));
+        helpCommand2 = ui::caption(child(registry.find<ui::HelpWindow>(), "Command2"));
+    };
+    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
+    QCOMPARE(log.messages, QStringList{kHelpMissing});
+    // Step 21 creates the help window: the main window's rows are written, the help
+    // window's not yet, and nothing is shown.
+    QVERIFY(!mainShownAtMessage);
+    QCOMPARE(mainCommand1, QStringLiteral("Standard >>"));
+    QCOMPARE(helpCommand2, QStringLiteral("Afdrukken"));
+
+    auto *main = registry.find<ui::MainWindow>();
+    QVERIFY(main && main->isVisible());
+    main->findChild<QAction *>(QStringLiteral("miHelp"))->trigger();
+    auto *help = registry.find<ui::HelpWindow>();
+    QVERIFY(help->isVisible());
+    QCOMPARE(log.messages.size(), 1);
+    QCOMPARE(helpText(help), QString());
+    QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Print"));
+}
+
+void TestStartup::bothMessagesInTheirOrder()
+{
+    test::ProgramFolder folder(QStringList{});
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
+    QCOMPARE(log.messages, (QStringList{kTemplatesMissing, kHelpMissing}));
+    auto *main = registry.find<ui::MainWindow>();
+    QVERIFY(main && main->isVisible());
+    QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Save"));
+}
+
+void TestStartup::aFailureEndsTheSwitchSilently()
+{
+    // The help window's message box fails: the switch stops in step 21 without a word.
+    test::ProgramFolder folder(kTemplateFiles);
+    test::MessageLog log;
+    log.onMessage = [](const QString &) { throw std::runtime_error("the message box failed"); };
+    ui::WindowRegistry registry(folder.path());
+    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    clickOption(child(startup, "Option3"));
+
+    QCOMPARE(log.messages, QStringList{kHelpMissing});
+    QVERIFY(startup && startup->isVisible());
+    QCOMPARE(registry.find<ui::StartupWindow>(), startup.data());
+    auto *main = registry.find<ui::MainWindow>();
+    auto *help = registry.find<ui::HelpWindow>();
+    QVERIFY(main && help);
+    QVERIFY(!main->isVisible());
+    QVERIFY(!help->isVisible());
+    // What was written before the failure stays written.
+    QCOMPARE(ui::caption(child(main, "Command1")), QStringLiteral("Standard >>"));
+    QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Afdrukken"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -1,0 +1,85 @@
+#pragma once
+
+// Shared by the tests of the help, about and start-up windows and of the lifecycle.
+
+#include "captions.h"
+#include "layout_tables.h"
+#include "message_box.h"
+#include "twips.h"
+
+#include <QDir>
+#include <functional>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace vantrel::test {
+
+// Collects every message the program shows, instead of a modal box.
+class MessageLog {
+public:
+    MessageLog()
+    {
+        previous_ = ui::setMessageSink([this](QWidget *, const QString &text) {
+            messages.append(text);
+            if (onMessage)
+                onMessage(text);
+        });
+    }
+    ~MessageLog() { ui::setMessageSink(std::move(previous_)); }
+    MessageLog(const MessageLog &) = delete;
+    MessageLog &operator=(const MessageLog &) = delete;
+
+    QStringList messages;
+    std::function<void(const QString &)> onMessage;
+
+private:
+    ui::MessageSink previous_;
+};
+
+// A program folder of the test's own, with copies of the shipped data files.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const QStringList &files = {"header.txt", "footer.txt", "mailer.cgi", "readme.txt"})
+    {
+        for (const QString &name : files)
+            QFile::copy(QStringLiteral(VANTREL_TEST_DATA_DIR "/") + name, path(name));
+    }
+    QString path() const { return dir_.path(); }
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile f(path(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    void remove(const QString &name) const { QFile::remove(path(name)); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+template <class T = QWidget> T *child(const QWidget *window, const char *name)
+{
+    return window->findChild<T *>(QString::fromLatin1(name));
+}
+
+// Every control of the table stands in its container at its designed place and size.
+inline void compareWithTable(const QWidget *window, const ui::layout::Window &table)
+{
+    QCOMPARE(window->objectName(), QString::fromLatin1(table.name));
+    QCOMPARE(window->windowTitle(), QString::fromUtf8(table.caption));
+    QCOMPARE(window->size(), ui::toPixels(table.clientWidth, table.clientHeight));
+    for (const auto &designed : table.controls) {
+        const QWidget *control = child(window, designed.name);
+        QVERIFY2(control, designed.name);
+        const QString container = control->parentWidget() == window ? window->objectName()
+                                                                    : control->parentWidget()->objectName();
+        QCOMPARE(container, QString::fromLatin1(designed.container));
+        QCOMPARE(control->geometry(), ui::toPixels(designed.rect));
+    }
+}
+
+} // namespace vantrel::test

@@ -1,0 +1,61 @@
+#include "help_window.h"
+
+#include "controls.h"
+#include "captions.h"
+#include "layout_tables.h"
+#include "message_box.h"
+#include "messages.h"
+#include "printer.h"
+#include "rich_text_box.h"
+#include "window_registry.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace vantrel::ui {
+
+HelpWindow::HelpWindow(WindowRegistry &registry) : registry_(registry)
+{
+    const auto &table = layout::kHelpWindow;
+    setClientArea(this, table);
+
+    auto *frame = addControl<QGroupBox>(this, table, "Frame1");
+    setCaption(frame, QString::fromUtf8(table.control("Frame1").text));
+    addLabel(frame, table, "Label1");
+    text_ = addControl<RichTextBox>(this, table, "RichTextBox1");
+    // Tab walks the window's focus order rather than typing into the help text.
+    text_->setTabChangesFocus(true);
+
+    auto *close = addControl<QPushButton>(this, table, "Command1");
+    setCaption(close, QString::fromUtf8(table.control("Command1").text));
+    auto *print = addControl<QPushButton>(this, table, "Command2");
+    setCaption(print, QString::fromUtf8(table.control("Command2").text));
+    for (auto *button : {close, print})
+        button->setAutoDefault(false);
+
+    setTabOrder(text_, close);
+    setTabOrder(close, print);
+
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(print, &QPushButton::clicked, this, &HelpWindow::printText);
+}
+
+void HelpWindow::Load()
+{
+    try {
+        text_->LoadFile(registry_.programFolder() + QStringLiteral("/readme.txt"));
+    } catch (...) {
+        showMessage(this, QString::fromUtf8(messages::kHelpNotFound));
+    }
+}
+
+void HelpWindow::printText()
+{
+    try {
+        printOnDefaultPrinter(text_->Text());
+    } catch (...) {
+        showMessage(this, QString::fromUtf8(messages::kPrinterNotFound));
+    }
+}
+
+} // namespace vantrel::ui

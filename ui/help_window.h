@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+namespace vantrel::ui {
+
+class RichTextBox;
+class WindowRegistry;
+
+// Form3: the help text from the program folder, printable on the default printer.
+class HelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpWindow(WindowRegistry &registry);
+
+    // Reads "readme.txt" from the program folder; a missing file leaves the box empty.
+    void Load();
+
+private:
+    void printText();
+
+    WindowRegistry &registry_;
+    RichTextBox *text_;
+};
+
+} // namespace vantrel::ui

@@ -1,0 +1,27 @@
+#include "program.h"
+
+#include "startup_window.h"
+#include "window_registry.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace vantrel::ui {
+
+int runProgram(int argc, char **argv, std::function<void()> onFirstShown)
+{
+    QApplication app(argc, argv);
+    int result = 0;
+    {
+        WindowRegistry registry(QCoreApplication::applicationDirPath());
+        registry.show<StartupWindow>();
+        if (onFirstShown)
+            QTimer::singleShot(0, &app, std::move(onFirstShown));
+        result = QApplication::exec();
+        // Windows closed at the very end are still waiting to be deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
+}
+
+} // namespace vantrel::ui

@@ -1,0 +1,147 @@
+#include "startup_window.h"
+
+#include "captions.h"
+#include "controls.h"
+#include "help_window.h"
+#include "layout_tables.h"
+#include "main_window.h"
+#include "pictures.h"
+#include "tab_strip.h"
+#include "window_registry.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr const char *kMain = "Form1";
+constexpr const char *kHelp = "Form3";
+
+const EnglishCaption kCaptions[] = {
+    {1, kMain, "SSTab1", 0, "Recipient"},
+    {2, kMain, "SSTab1", 1, "Properties"},
+    {3, kMain, "Label1", -1, "Recipient"},
+    {4, kMain, "Check1", -1, "Variant"},
+    {5, kMain, "Label2", -1, "Name of textbox"},
+    {6, kMain, "Label15", -1, "Don't forget the \\ before the @!"},
+    {7, kMain, "Command2", -1, "Save"},
+    {8, kMain, "Label3", -1, "Subject:"},
+    {9, kMain, "Label4", -1, "Thanks message:"},
+    {10, kMain, "Label5", -1, "PERL path:"},
+    {11, kMain, "Label6", -1, "Version:"},
+    {12, kMain, "Label9", -1, "Title:"},
+    {13, kMain, "Label10", -1, "Subject:"},
+    {14, kMain, "Label11", -1, "Thanks message:"},
+    {15, kMain, "Label12", -1, "Required fields:"},
+    {16, kMain, "Check3", -1, "Show vars again"},
+    {17, kMain, "Check4", -1, "Anti SPAM (not recommended)"},
+    {18, kMain, "Frame1", -1, "Standard value"},
+    {19, kMain, "Frame2", -1, "Standard value"},
+    {20, kMain, "Command1", -1, "Standard >>"},
+    {21, kHelp, "Command2", -1, "Print"},
+    {22, kHelp, "Command1", -1, "Exit"},
+    {23, kHelp, "Label1", -1, "If you need help, you can get that here"},
+};
+
+// A control the switch writes to must exist: a missing one ends the switch there.
+QWidget *designedControl(QWidget *window, const char *name)
+{
+    auto *control = window->findChild<QWidget *>(QString::fromLatin1(name));
+    if (!control)
+        throw std::runtime_error(std::string("no control ") + name);
+    return control;
+}
+
+// The prompt must show both questions, one per line, inside the label's designed box,
+// which is lower than two lines of some default faces: such a face is taken smaller.
+void fitTwoLines(QLabel *label)
+{
+    QFont font = label->font();
+    const int height = label->height();
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > 6 && 2 * QFontMetrics(font).height() > height)
+        font.setPixelSize(--pixels);
+    label->setFont(font);
+}
+
+} // namespace
+
+const std::span<const EnglishCaption> kEnglishCaptions = kCaptions;
+
+StartupWindow::StartupWindow(WindowRegistry &registry) : registry_(registry)
+{
+    const auto &table = layout::kStartupWindow;
+    setClientArea(this, table);
+
+    auto *frame = addControl<QGroupBox>(this, table, "Frame1");
+    auto *image = addControl<QLabel>(frame, table, "Image1");
+    image->setPixmap(pictures::questionMark());
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitTwoLines(addLabel(frame, table, "Label1"));
+
+    auto *english = addControl<QRadioButton>(this, table, "Option3");
+    setCaption(english, QString::fromUtf8(table.control("Option3").text));
+    auto *dutch = addControl<QRadioButton>(this, table, "Option2");
+    setCaption(dutch, QString::fromUtf8(table.control("Option2").text));
+    dutch->setChecked(true);
+    auto *ok = addControl<QPushButton>(this, table, "Command1");
+    setCaption(ok, QString::fromUtf8(table.control("Command1").text));
+    ok->setAutoDefault(false);
+
+    setTabOrder(english, dutch);
+    setTabOrder(dutch, ok);
+
+    // Only clicks act: opening the window or moving the focus runs nothing.
+    connect(ok, &QPushButton::clicked, this, &StartupWindow::openInDutch);
+    connect(dutch, &QRadioButton::clicked, this, &StartupWindow::openInDutch);
+    connect(english, &QRadioButton::clicked, this, &StartupWindow::openInEnglish);
+}
+
+void StartupWindow::openInDutch()
+{
+    // Whatever goes wrong here ends the choice quietly; the window stays for another try.
+    try {
+        registry_.show<MainWindow>();
+        close();
+    } catch (...) {
+    }
+}
+
+void StartupWindow::openInEnglish()
+{
+    try {
+        writeEnglishCaptions();
+        registry_.show<MainWindow>();
+        close();
+    } catch (...) {
+    }
+}
+
+void StartupWindow::writeEnglishCaptions()
+{
+    for (const EnglishCaption &row : kEnglishCaptions) {
+        // The first write to a window creates it hidden and runs its Load.
+        QWidget *window = std::string_view(row.window) == kMain ? static_cast<QWidget *>(registry_.touch<MainWindow>())
+                                              : static_cast<QWidget *>(registry_.touch<HelpWindow>());
+        const QString text = QString::fromUtf8(row.text);
+        if (row.tab >= 0) {
+            auto *tabs = window->findChild<TabStrip *>(QString::fromLatin1(row.control));
+            if (!tabs)
+                throw std::runtime_error("no tab strip");
+            tabs->setTabCaption(static_cast<qint16>(row.tab), text);
+        } else if (!setCaption(designedControl(window, row.control), text)) {
+            throw std::runtime_error(std::string("no caption on ") + row.control);
+        }
+    }
+}
+
+} // namespace vantrel::ui
