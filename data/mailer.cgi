@@ -90,6 +90,7 @@ delete @ENV{qw(IFS CDPATH ENV BASH_ENV)};
 my $UTF8_CHAR = qr/[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}/;
 my $ATOM = qr/[A-Za-z0-9!#\$%&'*+\/=?^_`{|}~-]+/;
 my $LABEL = qr/[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?/;
+my %ENTITY = ('&' => '&amp;', '<' => '&lt;', '>' => '&gt;', '"' => '&quot;', "'" => '&#39;');
 
 my $response = eval { handle_request() };
 if (!defined $response) {
@@ -428,11 +429,7 @@ sub send_mail {
 
 sub html {
     my ($text) = @_;
-    $text =~ s/&/&amp;/g;
-    $text =~ s/</&lt;/g;
-    $text =~ s/>/&gt;/g;
-    $text =~ s/"/&quot;/g;
-    $text =~ s/'/&#39;/g;
+    $text =~ s/([&<>"'])/$ENTITY{$1}/g;
     return $text;
 }
 
