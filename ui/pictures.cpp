@@ -29,25 +29,38 @@ QPixmap transparentPixmap(int w, int h)
     return p;
 }
 
-// A round sign: a disc with a black rim and one white character on it.
-QPixmap roundSign(const QColor &disc, const QString &glyph, int size)
+enum class Glyph { Information, Question };
+
+// A round sign: a disc with a black rim and one white character on it. The characters
+// are drawn as shapes, so the sign needs no font and looks the same everywhere.
+QPixmap roundSign(const QColor &disc, Glyph glyph, int size)
 {
     QPixmap p = transparentPixmap(size, size);
     QPainter painter(&p);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal rim = size / 16.0;
-    const QRectF circle(rim / 2 + 0.5, rim / 2 + 0.5, size - rim - 1, size - rim - 1);
-    painter.setPen(QPen(kBlack, rim));
+    const qreal s = size / 32.0;
+    painter.scale(s, s);
+    painter.setPen(QPen(kBlack, 2));
     painter.setBrush(disc);
-    painter.drawEllipse(circle);
+    painter.drawEllipse(QRectF(1, 1, 30, 30));
 
-    QFont font(QStringLiteral("Liberation Serif"));
-    font.setStyleHint(QFont::Serif);
-    font.setBold(true);
-    font.setPixelSize(size * 3 / 4);
-    painter.setFont(font);
-    painter.setPen(kWhite);
-    painter.drawText(circle, Qt::AlignCenter, glyph);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kWhite);
+    if (glyph == Glyph::Information) {
+        painter.drawEllipse(QRectF(13.5, 5.5, 5, 5));
+        painter.drawRect(QRectF(14, 12.5, 4, 11));
+        painter.drawRect(QRectF(12, 12.5, 2, 2));  // serif at the top left
+        painter.drawRect(QRectF(12, 23.5, 8, 2.5)); // foot
+    } else {
+        QPen stroke(kWhite, 3.8, Qt::SolidLine, Qt::FlatCap);
+        painter.setPen(stroke);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(10.5, 5.5, 11, 10), 160 * 16, -250 * 16);
+        painter.drawLine(QPointF(16, 14.8), QPointF(16, 19.5));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kWhite);
+        painter.drawEllipse(QRectF(13.8, 21.5, 4.4, 4.4));
+    }
     return p;
 }
 
@@ -133,16 +146,16 @@ QIcon globeIcon()
     return icon;
 }
 
-QPixmap informationSign() { return roundSign(kNavy, QStringLiteral("i"), 32); }
+QPixmap informationSign() { return roundSign(kNavy, Glyph::Information, 32); }
 
 QIcon informationIcon()
 {
     QIcon icon;
     icon.addPixmap(informationSign());
-    icon.addPixmap(roundSign(kNavy, QStringLiteral("i"), 16));
+    icon.addPixmap(roundSign(kNavy, Glyph::Information, 16));
     return icon;
 }
 
-QPixmap questionMark() { return roundSign(kGreen, QStringLiteral("?"), 32); }
+QPixmap questionMark() { return roundSign(kGreen, Glyph::Question, 32); }
 
 } // namespace vantrel::ui::pictures
