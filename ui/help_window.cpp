@@ -25,6 +25,8 @@ HelpWindow::HelpWindow(WindowRegistry &registry) : registry_(registry)
     text_ = addControl<RichTextBox>(this, table, "RichTextBox1");
     // Tab walks the window's focus order rather than typing into the help text.
     text_->setTabChangesFocus(true);
+    // Help is read, not edited in columns: long lines wrap at the box's edge.
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     auto *close = addControl<QPushButton>(this, table, "Command1");
     setCaption(close, QString::fromUtf8(table.control("Command1").text));
