@@ -9,6 +9,7 @@
 #include "window_test_support.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -93,6 +94,7 @@ private slots:
     void closingTheMainWindowLeavesTheHelpWindowOpen();
     void aHiddenHelpWindowKeepsNothingRunning();
     void infoAndHelpTwiceLeaveOneWindowEach();
+    void okOnTheAboutWindowLeavesTheMainWindowAsItWas();
 };
 
 void TestLifecycle::cleanup()
@@ -245,6 +247,28 @@ void TestLifecycle::infoAndHelpTwiceLeaveOneWindowEach()
     }
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(main->isEnabled());
+    QVERIFY(log.messages.isEmpty());
+}
+
+void TestLifecycle::okOnTheAboutWindowLeavesTheMainWindowAsItWas()
+{
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QTest::mouseClick(child(registry.show<ui::StartupWindow>(), "Command1"), Qt::LeftButton);
+    QPointer<ui::MainWindow> main = registry.find<ui::MainWindow>();
+    auto *title = child<QLineEdit>(main, "Text9");
+    QTest::keyClicks(title, QStringLiteral("contact"));
+
+    trigger(registry, "miInfo");
+    // The main window goes on taking input while the about window is open.
+    QTest::keyClicks(title, QStringLiteral("form"));
+    QTest::mouseClick(child(registry.find<ui::AboutWindow>(), "Command1"), Qt::LeftButton);
+    QCOMPARE(registry.find<ui::AboutWindow>(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(main && main->isVisible());
+    QCOMPARE(registry.find<ui::MainWindow>(), main.data());
+    QCOMPARE(title->text(), QStringLiteral("contactform"));
     QVERIFY(log.messages.isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "about_window.h"
 #include "help_window.h"
 #include "main_window.h"
 #include "rich_text_box.h"
@@ -296,6 +297,13 @@ void TestStartup::englishLeavesTheRestAsDesigned()
     QCOMPARE(child<QLineEdit>(main, "Text12")->text(), QStringLiteral("email,bericht"));
     QCOMPARE(help->windowTitle(), QStringLiteral("Help"));
     QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));
+    // The about window has no English at all.
+    main->findChild<QAction *>(QStringLiteral("miInfo"))->trigger();
+    auto *about = registry.find<ui::AboutWindow>();
+    QVERIFY(about && about->isVisible());
+    QCOMPARE(about->windowTitle(), QStringLiteral("Informatie"));
+    QCOMPARE(ui::caption(child(about, "Command1")), QStringLiteral("Ok"));
+    QCOMPARE(ui::caption(child(about, "Label1")), QStringLiteral("Vantrel"));
 }
 
 void TestStartup::helpAfterEnglishShowsTheHiddenWindowThenDutchAnew()
