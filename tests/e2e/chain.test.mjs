@@ -58,8 +58,11 @@ after(async () => {
 });
 
 // Types the steps into the main window and presses "Opslaan"; returns the script's URL.
+// "Mail prog:" gets the path of Postfix's own sendmail command, as the author would look it up.
 function saveScript(title, steps) {
-  const r = spawnSync(SAVE, [programDir, ...steps.map(([k, v]) => `${k}=${v}`), `Text9=${title}`], {
+  const sendmail = execFileSync('postconf', ['-h', 'sendmail_path'], { encoding: 'utf8' }).trim();
+  const all = [['Text7', sendmail], ...steps, ['Text9', title]];
+  const r = spawnSync(SAVE, [programDir, ...all.map(([k, v]) => `${k}=${v}`)], {
     encoding: 'utf8',
     env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' },
   });
