@@ -7,7 +7,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, chmodSync, copyFileSync, readFileSync, statSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { MailServer, USERS, address } from './lib/postfix.mjs';
+import { MailServer, USERS, address, until } from './lib/postfix.mjs';
 import { WebServer } from './lib/lighttpd.mjs';
 import { addresses } from './lib/mail.mjs';
 
@@ -160,6 +160,22 @@ function formMail(msg, { to, replyTo, subject }) {
 
 const DEFAULT_SUBJECT = 'Brennock CGI handler result';
 const DEFAULT_THANKS = 'Uw e-mail is verstuurd!';
+
+test('the mail server delivers locally only and refuses every other destination at once', async () => {
+  const conf = Object.fromEntries(
+    execFileSync('postconf', ['default_transport', 'relay_transport', 'inet_interfaces', 'relayhost'], { encoding: 'utf8' })
+      .trim().split('\n').map((l) => l.split(/\s*=\s*/)),
+  );
+  assert.match(conf.default_transport, /^error:/);
+  assert.match(conf.relay_transport, /^error:/);
+  assert.equal(conf.inet_interfaces, 'loopback-only');
+  assert.equal(conf.relayhost, '');
+  const before = mail.log().length;
+  const outside = `${token('buiten')}@example.org`;
+  execFileSync('/usr/sbin/sendmail', ['-t', '-oi'], { input: `To: ${outside}\nSubject: buiten\n\nniet verzenden\n` });
+  await until('the outside address to bounce', () => new RegExp(`to=<${outside}>, relay=none, .*status=bounced`).test(mail.log().slice(before)));
+  await until('an empty mail queue', () => mail.queueEmpty());
+});
 
 describe('a script with the designed defaults', () => {
   let script, page;

@@ -2,7 +2,7 @@
 // Everything that is not one of our local mailboxes is refused by the error transport,
 // and smtpd listens on loopback only, so nothing can leave the machine.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, openSync, readSync, closeSync, statSync, writeFileSync, chmodSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, openSync, readSync, closeSync, statSync, writeFileSync, chmodSync } from 'node:fs';
 import { join } from 'node:path';
 import { splitMbox, parseMessage } from './mail.mjs';
 
@@ -115,7 +115,7 @@ export class MailServer {
   }
 
   log() {
-    return existsSync(this.logFile) ? run('cat', [this.logFile]) : '';
+    return existsSync(this.logFile) ? readFileSync(this.logFile, 'utf8') : '';
   }
 
   marks() {
