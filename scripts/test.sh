@@ -6,4 +6,7 @@ scripts/install-deps.sh test
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_BENCH=ON
 cmake --build build
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j4
+export QT_QPA_PLATFORM=offscreen
+# Benchmarks first, alone on an idle machine and with their output shown: they print the ratios.
+ctest -R '^bench\.' --output-on-failure --verbose
+ctest -E '^bench\.' --output-on-failure -j4
