@@ -121,9 +121,11 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // A single run, or the median of repetitions.
         for (const auto &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred &&
+                (r.run_type == Run::RT_Iteration || (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")))
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;
 };
@@ -136,11 +138,15 @@ BENCHMARK(BM_Copy)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     std::vector<char *> args(argv, argv + argc);
-    std::string minTime = "--benchmark_min_time=0.05";
+    // Quick: the median of three short runs, enough to show the ratios in the test suite.
+    std::string quick[] = {"--benchmark_min_time=0.05", "--benchmark_repetitions=3",
+                           "--benchmark_report_aggregates_only=true"};
     for (auto it = args.begin(); it != args.end();) {
         if (std::strcmp(*it, "--quick") == 0) {
             it = args.erase(it);
-            args.push_back(minTime.data());
+            for (auto &q : quick)
+                args.push_back(q.data());
+            break;
         } else {
             ++it;
         }

@@ -83,6 +83,53 @@ std::optional<unsigned char> cp1252Byte(char32_t cp)
     return std::nullopt;
 }
 
+// How common a byte is in page and script text, roughly: lower letters and blanks
+// most, then capitals and sentence punctuation, digits, other punctuation, control
+// bytes least.
+int commonness(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || c == ' ' || c == '\n')
+        return 4;
+    if ((c >= 'A' && c <= 'Z') || c == '.' || c == ',' || c == '-' || c == '#')
+        return 3;
+    if (c >= '0' && c <= '9')
+        return 2;
+    if (c >= 0x21 && c < 0x7F)
+        return 1;
+    return 0;
+}
+
+// First occurrence of `needle` in `hay`. Short needles (the placeholders) are found by
+// scanning for their least common byte with memchr and comparing around each hit,
+// which runs at memory speed on large templates; long ones (a whole header) by memmem.
+std::size_t findIn(std::string_view hay, std::string_view needle)
+{
+    if (needle.empty() || needle.size() > hay.size())
+        return std::string_view::npos;
+    if (needle.size() > 64) {
+        const void *hit = ::memmem(hay.data(), hay.size(), needle.data(), needle.size());
+        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - hay.data()) : std::string_view::npos;
+    }
+    std::size_t pivot = 0;
+    for (std::size_t k = 1; k < needle.size(); ++k)
+        if (commonness(static_cast<unsigned char>(needle[k])) < commonness(static_cast<unsigned char>(needle[pivot])))
+            pivot = k;
+    const char key = needle[pivot];
+    const char *base = hay.data();
+    const char *from = base + pivot;
+    const char *last = base + (hay.size() - needle.size()) + pivot; // the last place the key may stand
+    while (from <= last) {
+        const auto *hit = static_cast<const char *>(std::memchr(from, key, static_cast<std::size_t>(last - from) + 1));
+        if (!hit)
+            break;
+        const char *start = hit - pivot;
+        if (std::memcmp(start, needle.data(), needle.size()) == 0)
+            return static_cast<std::size_t>(start - base);
+        from = hit + 1;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 bool isValidUtf8(std::string_view bytes)
@@ -229,10 +276,8 @@ void TextBuffer::Find(std::string_view needle)
         const auto &seg = segments_[i];
         if (seg.written || seg.text.size() < needle.size())
             continue;
-        // glibc's memmem is fast for the short placeholders and the long header alike.
-        const void *hit = ::memmem(seg.text.data(), seg.text.size(), needle.data(), needle.size());
-        if (hit) {
-            const auto offset = static_cast<std::size_t>(static_cast<const char *>(hit) - seg.text.data());
+        const auto offset = findIn(seg.text, needle);
+        if (offset != std::string_view::npos) {
             selection_ = Selection{i, offset, needle.size()};
             return;
         }

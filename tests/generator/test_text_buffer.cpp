@@ -15,6 +15,8 @@ private slots:
     void encodeRoundTripsAndRefuses();
     void findSelectsFirstCaseSensitiveMatch_data();
     void findSelectsFirstCaseSensitiveMatch();
+    void findSkipsNearMisses_data();
+    void findSkipsNearMisses();
     void findPassesOverWrittenText();
     void loadFileFailureKeepsContent();
 };
@@ -86,6 +88,34 @@ void TestTextBuffer::findSelectsFirstCaseSensitiveMatch()
     buf.Find(needle.toStdString());
     buf.SelText("X");
     QCOMPARE(QByteArray::fromStdString(buf.Text()), expected);
+}
+
+void TestTextBuffer::findSkipsNearMisses_data()
+{
+    QTest::addColumn<QByteArray>("doc");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<int>("at"); // -1: no match
+
+    QTest::newRow("rare byte in the middle") << QByteArray("a091 a00 a090") << QByteArray("a090") << 9;
+    QTest::newRow("rare byte matches, rest differs") << QByteArray("12.5 12.0") << QByteArray("12.0") << 5;
+    QTest::newRow("rare byte too close to the start") << QByteArray("'name' x") << QByteArray("x'name'") << -1;
+    QTest::newRow("needle longer than the text") << QByteArray("a09") << QByteArray("a090") << -1;
+    QTest::newRow("whole text") << QByteArray("#!/usr/bin/perl") << QByteArray("#!/usr/bin/perl") << 0;
+    const QByteArray longNeedle = QByteArray("<p>") + QByteArray(100, 'x') + "</p>";
+    QTest::newRow("long needle") << QByteArray("<p>xx</p>") + longNeedle << longNeedle << 9;
+}
+
+void TestTextBuffer::findSkipsNearMisses()
+{
+    QFETCH(QByteArray, doc);
+    QFETCH(QByteArray, needle);
+    QFETCH(int, at);
+    TextBuffer buf(doc.toStdString());
+    buf.Find(needle.toStdString());
+    if (at < 0)
+        QVERIFY(!buf.hasSelection());
+    else
+        QCOMPARE(buf.selectionRange(), std::make_optional(std::make_pair(std::size_t(at), std::size_t(needle.size()))));
 }
 
 void TestTextBuffer::findPassesOverWrittenText()
