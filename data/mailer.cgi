@@ -78,6 +78,10 @@ my $SHOW_ON_THANKS = 'a080';
 my $SHOW_ON_MISSING = 'a070';
 
 # --- The script -----------------------------------------------------------------------------
+# Only what an ordinary urlencoded post needs is compiled at start-up. Multipart bodies,
+# refusals and error pages, encoded subjects, the values table and the reply wait as text in
+# rare_code at the end and are compiled the first time a request needs one of them: perl
+# spends more time compiling this script than running it.
 
 my $MAX_BODY = 1_000_000;
 
@@ -85,20 +89,16 @@ my $MAX_BODY = 1_000_000;
 $ENV{PATH} = '/usr/sbin:/usr/bin:/bin';
 delete @ENV{qw(IFS CDPATH ENV BASH_ENV)};
 
-(my $ME = $0) =~ s{.*/}{};
-
-my $UTF8_CHAR = qr/[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}/;
-my $ATOM = qr/[A-Za-z0-9!#\$%&'*+\/=?^_`{|}~-]+/;
-my $LABEL = qr/[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?/;
+# Patterns kept as strings are compiled when a request first uses them, not at every start.
+my $UTF8_CHAR = '[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}';
+my $ATOM = q{[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+};
+my $LABEL = '[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?';
 my %ENTITY = ('&' => '&amp;', '<' => '&lt;', '>' => '&gt;', '"' => '&quot;', "'" => '&#39;');
 
 my $response = eval { handle_request() };
 if (!defined $response) {
-    my $why = $@ || 'unknown failure';
-    $why =~ s/\s+\z//;
-    warn_line($why);
-    $response = message_page('500 Internal Server Error',
-        'Er is een fout opgetreden in het formulier. Probeer het later nog eens.');
+    my $why = $@;
+    $response = rare('failure_page', $why);
 }
 binmode STDOUT;
 print $response;
@@ -106,77 +106,47 @@ exit 0;
 
 sub handle_request {
     my $method = defined $ENV{REQUEST_METHOD} ? $ENV{REQUEST_METHOD} : '';
-    if ($method ne 'POST') {
-        return message_page('405 Method Not Allowed',
-            'Dit formulier kan alleen met de methode POST worden verstuurd.', 'Allow: POST');
-    }
+    return rare('method_refused') if $method ne 'POST';
 
     my $type = defined $ENV{CONTENT_TYPE} ? $ENV{CONTENT_TYPE} : '';
     my $boundary;
-    if ($type =~ m{\A\s*multipart/form-data\s*(?:;|\z)}i) {
-        $boundary = multipart_boundary($type);
-        return unreadable_page() unless defined $boundary;
-    }
-    elsif ($type !~ m{\A\s*application/x-www-form-urlencoded\s*(?:;|\z)}i) {
-        return message_page('415 Unsupported Media Type',
-            'Het formulier is in een onbekende vorm verstuurd. Gebruik in het formulier '
-            . 'method="post" met de standaard-codering of enctype="multipart/form-data".');
+    if ($type !~ m{\A\s*application/x-www-form-urlencoded\s*(?:;|\z)}i) {
+        ($boundary, my $refusal) = rare('multipart_boundary', $type);
+        return $refusal if defined $refusal;
     }
 
-    # Refuse a large body before reading any of it.
+    # Refuse a large body before reading any of it. Plain digits within the limit are the
+    # usual case; anything else (blanks, zeros in front, no length) is sorted out apart.
     my $length = defined $ENV{CONTENT_LENGTH} ? $ENV{CONTENT_LENGTH} : '';
-    $length =~ s/\A\s+|\s+\z//g;
-    $length = '0' if $length eq '';
-    return unreadable_page() unless $length =~ /\A[0-9]+\z/;
-    $length =~ s/\A0+(?=.)//;
-    if (length($length) > 9 || $length > $MAX_BODY) {
-        return message_page('413 Content Too Large',
-            'Het formulier is te groot: er kan hoogstens 1.000.000 bytes worden verstuurd. '
-            . 'Er is niets verzonden.');
+    if ($length !~ /\A[1-9][0-9]{0,6}\z/ || $length > $MAX_BODY) {
+        ($length, my $refusal) = rare('body_length', $length);
+        return $refusal if defined $refusal;
     }
     my $body = read_body($length);
-    return unreadable_page() unless defined $body;
+    return rare('unreadable_page') unless defined $body;
 
-    my $fields = defined $boundary ? parse_multipart($body, $boundary) : parse_urlencoded($body);
-    return unreadable_page() unless $fields;
+    my $fields = defined $boundary ? rare('parse_multipart', $body, $boundary) : parse_urlencoded($body);
+    return rare('unreadable_page') unless $fields;
 
     my @site = address_list($RECIPIENTS);
-    if (!@site) {
-        warn_line('no valid recipient address is set in the script');
-        return message_page('500 Internal Server Error',
-            'Dit formulier is niet goed ingesteld: er is geen geldig ontvangstadres. '
-            . 'Er is niets verzonden.');
-    }
+    return rare('no_recipient_page') unless @site;
 
     my %filled;
     $filled{ $_->[0] } = 1 for grep { $_->[1] =~ /\S/ } @$fields;
     my @missing = grep { !$filled{$_} } required_names($REQUIRED);
-    if (@missing) {
-        my $content = '<h1>Niet alle verplichte velden zijn ingevuld</h1>' . "\n"
-            . '<p class="fout">Vul deze velden nog in:</p>' . "\n<ul>\n"
-            . join('', map { '<li>' . html($_) . "</li>\n" } @missing) . "</ul>\n"
-            . ($SHOW_ON_MISSING eq '1' ? values_table($fields) : '')
-            . "<p>Ga terug naar het formulier en probeer het opnieuw.</p>\n";
-        return page('400 Bad Request', $content);
-    }
+    return rare('missing_page', \@missing, $fields) if @missing;
 
     my @emails = distinct(map { trim($_->[1]) } grep { $_->[0] eq 'email' && $_->[1] =~ /\S/ } @$fields);
     my $visitor;
     if (@emails) {
         $visitor = @emails == 1 ? valid_address($emails[0]) : undef;
-        return message_page('400 Bad Request',
-            'Het e-mailadres is niet geldig. Vul precies één geldig e-mailadres in.')
-            unless defined $visitor;
+        return rare('bad_email_page') unless defined $visitor;
     }
 
     my @to = @site;
     if ($recipient eq 'to') {
-        my @chosen = distinct(map { lc unescape_at(trim($_->[1])) } grep { $_->[0] eq 'to' } @$fields);
-        my @match = @chosen == 1 ? grep({ lc($_) eq $chosen[0] } @site) : ();
-        return message_page('400 Bad Request',
-            'De gekozen ontvanger is niet toegestaan. Er is niets verzonden.')
-            unless @match;
-        @to = ($match[0]);
+        @to = rare('chosen_recipient', $fields, \@site);
+        return rare('recipient_refused_page') unless @to;
     }
     my $from = $to[0];
 
@@ -186,20 +156,12 @@ sub handle_request {
         $lines .= "$field->[0]: $value\n";
     }
     my $failure = send_mail(mail_text(\@to, $from, $visitor, $SUBJECT, $lines, 0));
-    if ($failure) {
-        warn_line("the form mail was not sent: $failure");
-        return message_page('500 Internal Server Error',
-            'Uw bericht kon niet worden verstuurd. Probeer het later nog eens.');
-    }
+    return rare('not_sent_page', $failure) if $failure;
 
-    # The reply carries only the author's own texts, never anything the visitor typed.
-    if ($SEND_REPLY eq '1' && defined $visitor) {
-        my $reply_failure = send_mail(mail_text([$visitor], $from, undef, $REPLY_SUBJECT, "$REPLY_MESSAGE\n", 1));
-        warn_line("the reply was not sent: $reply_failure") if $reply_failure;
-    }
+    rare('send_reply', $visitor, $from) if $SEND_REPLY eq '1' && defined $visitor;
 
     my $content = '<p>' . html($THANKS) . "</p>\n"
-        . ($SHOW_ON_THANKS eq '1' ? values_table($fields) : '')
+        . ($SHOW_ON_THANKS eq '1' ? rare('values_table', $fields) : '')
         . home_link();
     return page('200 OK', $content);
 }
@@ -234,58 +196,6 @@ sub url_decode {
     # A broken escape such as %zz or a lone % stays as it was typed.
     $text =~ s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge;
     return $text;
-}
-
-sub multipart_boundary {
-    my ($type) = @_;
-    return undef unless $type =~ /;\s*boundary=(?:"([^"\r\n]{1,70})"|([^\s;",]{1,70}))/i;
-    return defined $1 ? $1 : $2;
-}
-
-# Returns the fields in the order sent, or undef for a body that is not well-formed.
-# File parts are left out: uploads are not mailed.
-sub parse_multipart {
-    my ($body, $boundary) = @_;
-    my $delimiter = "--$boundary";
-    my $pos = index($body, $delimiter);
-    return undef if $pos < 0 || ($pos > 0 && substr($body, $pos - 2, 2) ne "\r\n");
-    $pos += length $delimiter;
-    my @fields;
-    while (substr($body, $pos, 2) ne '--') {
-        my $line_end = index($body, "\r\n", $pos);
-        return undef if $line_end < 0 || substr($body, $pos, $line_end - $pos) =~ /[^ \t]/;
-        $pos = $line_end + 2;
-        my $next = index($body, "\r\n$delimiter", $pos);
-        return undef if $next < 0;
-        my $part = substr($body, $pos, $next - $pos);
-        $pos = $next + 2 + length $delimiter;
-
-        my ($head, $content);
-        if (substr($part, 0, 2) eq "\r\n") {
-            ($head, $content) = ('', substr($part, 2));
-        }
-        else {
-            my $split = index($part, "\r\n\r\n");
-            return undef if $split < 0;
-            ($head, $content) = (substr($part, 0, $split), substr($part, $split + 4));
-        }
-        $head =~ s/\r\n[ \t]+/ /g;
-        my ($disposition) = $head =~ /^Content-Disposition:[ \t]*([^\r\n]*)/mi;
-        return undef unless defined $disposition && $disposition =~ /\Aform-data\s*(?:;|\z)/i;
-        my $name = disposition_param($disposition, 'name');
-        return undef unless defined $name;
-        next if defined disposition_param($disposition, 'filename');
-        $name = clean_text($name);
-        push @fields, [$name, clean_text($content)] if $name ne '';
-    }
-    return \@fields;
-}
-
-sub disposition_param {
-    my ($disposition, $key) = @_;
-    return $1 if $disposition =~ /;\s*\Q$key\E\s*=\s*"([^"]*)"/i;
-    return $1 if $disposition =~ /;\s*\Q$key\E\s*=\s*([^\s;"]+)/i;
-    return undef;
 }
 
 # Invalid UTF-8 becomes U+FFFD, line ends become LF, and other control characters go.
@@ -355,29 +265,7 @@ sub header_text {
     my ($text) = @_;
     $text = clean_text($text);
     $text =~ tr/\t\n/  /;
-    return $text unless $text =~ /[^\x20-\x7E]/ || length($text) > 900;
-    my @words;
-    while (length $text) {
-        # 39 bytes make a word that keeps even the first line, after "Subject: ", within 78.
-        my $take = length($text) < 39 ? length($text) : 39;
-        # Never cut a UTF-8 sequence in two.
-        $take-- while $take > 1 && $take < length($text) && (ord(substr($text, $take, 1)) & 0xC0) == 0x80;
-        push @words, '=?UTF-8?B?' . base64(substr($text, 0, $take, '')) . '?=';
-    }
-    return join("\n ", @words);
-}
-
-# Base64 of at most 45 bytes by way of pack's uuencoding, which has the same bit layout;
-# this spares loading a module for every mail with a non-ASCII subject.
-sub base64 {
-    my ($bytes) = @_;
-    my $code = pack('u', $bytes);
-    $code =~ s/\A.//;
-    chop $code;
-    $code =~ tr{` -_}{AA-Za-z0-9+/};
-    my $padding = (3 - length($bytes) % 3) % 3;
-    substr($code, -$padding) = '=' x $padding if $padding;
-    return $code;
+    return $text =~ /[^\x20-\x7E]/ || length($text) > 900 ? rare('encoded_words', $text) : $text;
 }
 
 sub mail_text {
@@ -385,8 +273,7 @@ sub mail_text {
     (my $version = $VERSION_TEXT) =~ tr/\x20-\x7E//cd;
     my $encoding = '7bit';
     if ($body =~ /^[^\n]{999}/m) {
-        require MIME::QuotedPrint;
-        $body = MIME::QuotedPrint::encode_qp($body);
+        $body = rare('quoted_printable', $body);
         $encoding = 'quoted-printable';
     }
     elsif ($body =~ /[\x80-\xFF]/) {
@@ -433,14 +320,6 @@ sub html {
     return $text;
 }
 
-sub values_table {
-    my ($fields) = @_;
-    return '' unless @$fields;
-    return "<p>U hebt het volgende ingevuld:</p>\n<table class=\"velden\">\n"
-        . join('', map { '<tr><th>' . html($_->[0]) . '</th><td>' . html($_->[1]) . "</td></tr>\n" } @$fields)
-        . "</table>\n";
-}
-
 # Only http and https links: an address typed without a scheme gets http://.
 sub home_link {
     my $url = trim($HOME_PAGE);
@@ -457,6 +336,198 @@ sub page {
         . $PAGE_HEADER . $content . $PAGE_FOOTER;
 }
 
+# Calls one of the subs in rare_code, compiling them all on the first call. They see the
+# settings above and run under the same strict and warnings.
+sub rare {
+    my $name = shift;
+    if (!defined &unreadable_page) {
+        eval rare_code() or die $@;
+    }
+    return main->can($name)->(@_);
+}
+
+# The code few requests need. The quoted terminator keeps it as plain text until rare compiles it.
+sub rare_code {
+    return <<'VANTREL_RARE_CODE';
+sub method_refused {
+    return message_page('405 Method Not Allowed',
+        'Dit formulier kan alleen met de methode POST worden verstuurd.', 'Allow: POST');
+}
+
+# A body that is not urlencoded: returns the boundary of a multipart one, or (undef, a page).
+sub multipart_boundary {
+    my ($type) = @_;
+    if ($type !~ m{\A\s*multipart/form-data\s*(?:;|\z)}i) {
+        return (undef, message_page('415 Unsupported Media Type',
+            'Het formulier is in een onbekende vorm verstuurd. Gebruik in het formulier '
+            . 'method="post" met de standaard-codering of enctype="multipart/form-data".'));
+    }
+    return (undef, unreadable_page())
+        unless $type =~ /;\s*boundary=(?:"([^"\r\n]{1,70})"|([^\s;",]{1,70}))/i;
+    return defined $1 ? $1 : $2;
+}
+
+# Any other CONTENT_LENGTH: returns the number of bytes to read, or (undef, a page).
+sub body_length {
+    my ($length) = @_;
+    $length =~ s/\A\s+|\s+\z//g;
+    $length = '0' if $length eq '';
+    return (undef, unreadable_page()) unless $length =~ /\A[0-9]+\z/;
+    $length =~ s/\A0+(?=.)//;
+    if (length($length) > 9 || $length > $MAX_BODY) {
+        return (undef, message_page('413 Content Too Large',
+            'Het formulier is te groot: er kan hoogstens 1.000.000 bytes worden verstuurd. '
+            . 'Er is niets verzonden.'));
+    }
+    return $length;
+}
+
+# Returns the fields in the order sent, or undef for a body that is not well-formed.
+# File parts are left out: uploads are not mailed.
+sub parse_multipart {
+    my ($body, $boundary) = @_;
+    my $delimiter = "--$boundary";
+    my $pos = index($body, $delimiter);
+    return undef if $pos < 0 || ($pos > 0 && substr($body, $pos - 2, 2) ne "\r\n");
+    $pos += length $delimiter;
+    my @fields;
+    while (substr($body, $pos, 2) ne '--') {
+        my $line_end = index($body, "\r\n", $pos);
+        return undef if $line_end < 0 || substr($body, $pos, $line_end - $pos) =~ /[^ \t]/;
+        $pos = $line_end + 2;
+        my $next = index($body, "\r\n$delimiter", $pos);
+        return undef if $next < 0;
+        my $part = substr($body, $pos, $next - $pos);
+        $pos = $next + 2 + length $delimiter;
+
+        my ($head, $content);
+        if (substr($part, 0, 2) eq "\r\n") {
+            ($head, $content) = ('', substr($part, 2));
+        }
+        else {
+            my $split = index($part, "\r\n\r\n");
+            return undef if $split < 0;
+            ($head, $content) = (substr($part, 0, $split), substr($part, $split + 4));
+        }
+        $head =~ s/\r\n[ \t]+/ /g;
+        my ($disposition) = $head =~ /^Content-Disposition:[ \t]*([^\r\n]*)/mi;
+        return undef unless defined $disposition && $disposition =~ /\Aform-data\s*(?:;|\z)/i;
+        my $name = disposition_param($disposition, 'name');
+        return undef unless defined $name;
+        next if defined disposition_param($disposition, 'filename');
+        $name = clean_text($name);
+        push @fields, [$name, clean_text($content)] if $name ne '';
+    }
+    return \@fields;
+}
+
+sub disposition_param {
+    my ($disposition, $key) = @_;
+    return $1 if $disposition =~ /;\s*\Q$key\E\s*=\s*"([^"]*)"/i;
+    return $1 if $disposition =~ /;\s*\Q$key\E\s*=\s*([^\s;"]+)/i;
+    return undef;
+}
+
+sub no_recipient_page {
+    warn_line('no valid recipient address is set in the script');
+    return message_page('500 Internal Server Error',
+        'Dit formulier is niet goed ingesteld: er is geen geldig ontvangstadres. '
+        . 'Er is niets verzonden.');
+}
+
+sub missing_page {
+    my ($missing, $fields) = @_;
+    my $content = '<h1>Niet alle verplichte velden zijn ingevuld</h1>' . "\n"
+        . '<p class="fout">Vul deze velden nog in:</p>' . "\n<ul>\n"
+        . join('', map { '<li>' . html($_) . "</li>\n" } @$missing) . "</ul>\n"
+        . ($SHOW_ON_MISSING eq '1' ? values_table($fields) : '')
+        . "<p>Ga terug naar het formulier en probeer het opnieuw.</p>\n";
+    return page('400 Bad Request', $content);
+}
+
+sub bad_email_page {
+    return message_page('400 Bad Request',
+        'Het e-mailadres is niet geldig. Vul precies één geldig e-mailadres in.');
+}
+
+# The one typed address that the field "to" names, or nothing.
+sub chosen_recipient {
+    my ($fields, $site) = @_;
+    my @chosen = distinct(map { lc unescape_at(trim($_->[1])) } grep { $_->[0] eq 'to' } @$fields);
+    my @match = @chosen == 1 ? grep({ lc($_) eq $chosen[0] } @$site) : ();
+    return @match ? ($match[0]) : ();
+}
+
+sub recipient_refused_page {
+    return message_page('400 Bad Request',
+        'De gekozen ontvanger is niet toegestaan. Er is niets verzonden.');
+}
+
+sub not_sent_page {
+    my ($failure) = @_;
+    warn_line("the form mail was not sent: $failure");
+    return message_page('500 Internal Server Error',
+        'Uw bericht kon niet worden verstuurd. Probeer het later nog eens.');
+}
+
+# The reply carries only the author's own texts, never anything the visitor typed.
+sub send_reply {
+    my ($visitor, $from) = @_;
+    my $failure = send_mail(mail_text([$visitor], $from, undef, $REPLY_SUBJECT, "$REPLY_MESSAGE\n", 1));
+    warn_line("the reply was not sent: $failure") if $failure;
+    return;
+}
+
+sub failure_page {
+    my ($why) = @_;
+    $why = 'unknown failure' unless $why;
+    $why =~ s/\s+\z//;
+    warn_line($why);
+    return message_page('500 Internal Server Error',
+        'Er is een fout opgetreden in het formulier. Probeer het later nog eens.');
+}
+
+sub values_table {
+    my ($fields) = @_;
+    return '' unless @$fields;
+    return "<p>U hebt het volgende ingevuld:</p>\n<table class=\"velden\">\n"
+        . join('', map { '<tr><th>' . html($_->[0]) . '</th><td>' . html($_->[1]) . "</td></tr>\n" } @$fields)
+        . "</table>\n";
+}
+
+# RFC 2047 encoded words of at most 39 bytes each, which keeps even the first line, after
+# "Subject: ", within 78.
+sub encoded_words {
+    my ($text) = @_;
+    my @words;
+    while (length $text) {
+        my $take = length($text) < 39 ? length($text) : 39;
+        # Never cut a UTF-8 sequence in two.
+        $take-- while $take > 1 && $take < length($text) && (ord(substr($text, $take, 1)) & 0xC0) == 0x80;
+        push @words, '=?UTF-8?B?' . base64(substr($text, 0, $take, '')) . '?=';
+    }
+    return join("\n ", @words);
+}
+
+# Base64 of at most 45 bytes by way of pack's uuencoding, which has the same bit layout;
+# this spares loading a module for every mail with a non-ASCII subject.
+sub base64 {
+    my ($bytes) = @_;
+    my $code = pack('u', $bytes);
+    $code =~ s/\A.//;
+    chop $code;
+    $code =~ tr{` -_}{AA-Za-z0-9+/};
+    my $padding = (3 - length($bytes) % 3) % 3;
+    substr($code, -$padding) = '=' x $padding if $padding;
+    return $code;
+}
+
+sub quoted_printable {
+    my ($body) = @_;
+    require MIME::QuotedPrint;
+    return MIME::QuotedPrint::encode_qp($body);
+}
+
 sub message_page {
     my ($status, $message, @headers) = @_;
     my $title = $status =~ /\A5/ ? 'Er is een fout opgetreden' : 'Het formulier is niet verstuurd';
@@ -470,8 +541,13 @@ sub unreadable_page {
 
 sub warn_line {
     my ($text) = @_;
+    (my $me = $0) =~ s{.*/}{};
     $text =~ s/[\r\n]+/ /g;
-    print STDERR "$ME: $text\n";
+    print STDERR "$me: $text\n";
+}
+
+1;
+VANTREL_RARE_CODE
 }
 
 __END__
