@@ -8,13 +8,11 @@
 #include "messages.h"
 #include "script_writer.h"
 
+#include "process_timing.h"
+
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Sample {
-    double seconds = 0;
-    long peakKiB = 0;
-};
+using vantrel::bench::Sample;
+using vantrel::bench::median;
 
 const std::string kBody = "name=Jan+Jansen&email=jan%40example.nl&telefoon=010-1234567"
                           "&bericht=Goedemiddag%2C%0D%0Agraag+ontvang+ik+meer+informatie+over+uw+diensten."
@@ -41,47 +37,31 @@ const std::string kBody = "name=Jan+Jansen&email=jan%40example.nl&telefoon=010-1
 bool runOnce(const fs::path &script, const fs::path &bodyFile, const fs::path &out, Sample &sample)
 {
     const std::string length = std::to_string(kBody.size());
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        const int in = open(bodyFile.c_str(), O_RDONLY);
-        const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || page < 0 || dup2(in, 0) < 0 || dup2(page, 1) < 0)
-            _exit(126);
-        const std::string env[] = {"GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST",
-                                   "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=" + length,
-                                   "SCRIPT_NAME=/cgi-bin/" + script.filename().string(), "SERVER_PROTOCOL=HTTP/1.1",
-                                   "REMOTE_ADDR=127.0.0.1", "PATH=/usr/bin:/bin",
-                                   std::string("VANTREL_BENCH_MAIL_PROGRAM=") + VANTREL_DISCARD_MAIL};
-        std::vector<char *> envp;
-        for (const auto &e : env)
-            envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
-        char *argv[] = {const_cast<char *>(script.c_str()), nullptr};
-        execve(script.c_str(), argv, envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    sample.peakKiB = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return vantrel::bench::timeProcess(
+        [&] {
+            const int in = open(bodyFile.c_str(), O_RDONLY);
+            const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || page < 0 || dup2(in, 0) < 0 || dup2(page, 1) < 0)
+                _exit(126);
+            const std::string env[] = {"GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST",
+                                       "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=" + length,
+                                       "SCRIPT_NAME=/cgi-bin/" + script.filename().string(), "SERVER_PROTOCOL=HTTP/1.1",
+                                       "REMOTE_ADDR=127.0.0.1", "PATH=/usr/bin:/bin",
+                                       std::string("VANTREL_BENCH_MAIL_PROGRAM=") + VANTREL_DISCARD_MAIL};
+            std::vector<char *> envp;
+            for (const auto &e : env)
+                envp.push_back(const_cast<char *>(e.c_str()));
+            envp.push_back(nullptr);
+            char *argv[] = {const_cast<char *>(script.c_str()), nullptr};
+            execve(script.c_str(), argv, envp.data());
+        },
+        sample);
 }
 
 std::string readAll(const fs::path &p)
 {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-template <class T> T median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 int fail(const std::string &why)

@@ -2,12 +2,8 @@
 // whole process, in turns, and timed from fork to exit; peak memory is the child's
 // maximum resident set. Prints the medians and the two ratios (target: 1.3 or less).
 //   bench_startup [--quick] [--runs N]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "process_timing.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,37 +12,19 @@
 
 namespace {
 
-struct Sample {
-    double seconds;
-    long peakKiB;
-};
+using vantrel::bench::Sample;
+using vantrel::bench::median;
 
 bool runOnce(const char *program, Sample &sample)
 {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        // Qt's chatter about the display-less platform would bury the numbers.
-        if (FILE *quiet = std::freopen("/dev/null", "w", stderr); !quiet)
-            _exit(126);
-        execl(program, program, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    sample.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    sample.peakKiB = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-template <class T> T median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return vantrel::bench::timeProcess(
+        [program] {
+            // Qt's chatter about the display-less platform would bury the numbers.
+            if (FILE *quiet = std::freopen("/dev/null", "w", stderr); !quiet)
+                _exit(126);
+            execl(program, program, static_cast<char *>(nullptr));
+        },
+        sample);
 }
 
 } // namespace
@@ -56,7 +34,7 @@ int main(int argc, char *argv[])
     int runs = 15;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
-            runs = 3;
+            runs = 9;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
     }
