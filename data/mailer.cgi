@@ -105,23 +105,18 @@ print $response;
 exit 0;
 
 sub handle_request {
-    my $method = defined $ENV{REQUEST_METHOD} ? $ENV{REQUEST_METHOD} : '';
-    return rare('method_refused') if $method ne 'POST';
+    return rare('method_refused') if (defined $ENV{REQUEST_METHOD} ? $ENV{REQUEST_METHOD} : '') ne 'POST';
 
+    # The plain urlencoded type is by far the usual one; any other is looked at apart.
     my $type = defined $ENV{CONTENT_TYPE} ? $ENV{CONTENT_TYPE} : '';
-    my $boundary;
-    if ($type !~ m{\A\s*application/x-www-form-urlencoded\s*(?:;|\z)}i) {
-        ($boundary, my $refusal) = rare('multipart_boundary', $type);
-        return $refusal if defined $refusal;
-    }
+    my ($boundary, $refusal) = $type eq 'application/x-www-form-urlencoded' ? () : rare('body_kind', $type);
+    return $refusal if defined $refusal;
 
     # Refuse a large body before reading any of it. Plain digits within the limit are the
     # usual case; anything else (blanks, zeros in front, no length) is sorted out apart.
     my $length = defined $ENV{CONTENT_LENGTH} ? $ENV{CONTENT_LENGTH} : '';
-    if ($length !~ /\A[1-9][0-9]{0,6}\z/ || $length > $MAX_BODY) {
-        ($length, my $refusal) = rare('body_length', $length);
-        return $refusal if defined $refusal;
-    }
+    ($length, $refusal) = rare('body_length', $length) if $length !~ /\A[1-9][0-9]{0,6}\z/ || $length > $MAX_BODY;
+    return $refusal if defined $refusal;
     my $body = read_body($length);
     return rare('unreadable_page') unless defined $body;
 
@@ -131,39 +126,25 @@ sub handle_request {
     my @site = address_list($RECIPIENTS);
     return rare('no_recipient_page') unless @site;
 
-    my %filled;
-    $filled{ $_->[0] } = 1 for grep { $_->[1] =~ /\S/ } @$fields;
+    my %filled = map { $_->[1] =~ /\S/ ? ($_->[0] => 1) : () } @$fields;
     my @missing = grep { !$filled{$_} } required_names($REQUIRED);
     return rare('missing_page', \@missing, $fields) if @missing;
 
-    my @emails = distinct(map { trim($_->[1]) } grep { $_->[0] eq 'email' && $_->[1] =~ /\S/ } @$fields);
-    my $visitor;
-    if (@emails) {
-        $visitor = @emails == 1 ? valid_address($emails[0]) : undef;
-        return rare('bad_email_page') unless defined $visitor;
-    }
+    my @emails = distinct(map { $_->[0] eq 'email' && $_->[1] =~ /\S/ ? trim($_->[1]) : () } @$fields);
+    my $visitor = @emails == 1 ? valid_address($emails[0]) : undef;
+    return rare('bad_email_page') if @emails && !defined $visitor;
 
-    my @to = @site;
-    if ($recipient eq 'to') {
-        @to = rare('chosen_recipient', $fields, \@site);
-        return rare('recipient_refused_page') unless @to;
-    }
-    my $from = $to[0];
+    my @to = $recipient eq 'to' ? rare('chosen_recipient', $fields, \@site) : @site;
+    return rare('recipient_refused_page') unless @to;
 
-    my $lines = '';
-    for my $field (@$fields) {
-        (my $value = $field->[1]) =~ s/\n/\n  /g;
-        $lines .= "$field->[0]: $value\n";
-    }
-    my $failure = send_mail(mail_text(\@to, $from, $visitor, $SUBJECT, $lines, 0));
+    my $lines = join('', map { (my $value = $_->[1]) =~ s/\n/\n  /g; "$_->[0]: $value\n" } @$fields);
+    my $failure = send_mail(mail_text(\@to, $to[0], $visitor, $SUBJECT, $lines, 0));
     return rare('not_sent_page', $failure) if $failure;
 
-    rare('send_reply', $visitor, $from) if $SEND_REPLY eq '1' && defined $visitor;
+    rare('send_reply', $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor;
 
-    my $content = '<p>' . html($THANKS) . "</p>\n"
-        . ($SHOW_ON_THANKS eq '1' ? rare('values_table', $fields) : '')
-        . home_link();
-    return page('200 OK', $content);
+    return page('200 OK', '<p>' . html($THANKS) . "</p>\n"
+        . ($SHOW_ON_THANKS eq '1' ? rare('values_table', $fields) : '') . home_link());
 }
 
 sub read_body {
@@ -354,9 +335,11 @@ sub method_refused {
         'Dit formulier kan alleen met de methode POST worden verstuurd.', 'Allow: POST');
 }
 
-# A body that is not urlencoded: returns the boundary of a multipart one, or (undef, a page).
-sub multipart_boundary {
+# Any other content type: returns the boundary of a multipart body, nothing for urlencoded
+# with parameters, or (undef, a page) for a type the script does not read.
+sub body_kind {
     my ($type) = @_;
+    return () if $type =~ m{\A\s*application/x-www-form-urlencoded\s*(?:;|\z)}i;
     if ($type !~ m{\A\s*multipart/form-data\s*(?:;|\z)}i) {
         return (undef, message_page('415 Unsupported Media Type',
             'Het formulier is in een onbekende vorm verstuurd. Gebruik in het formulier '
