@@ -163,20 +163,16 @@ sub parse_urlencoded {
     my @fields;
     for my $pair (split /&/, $body) {
         next if $pair eq '';
-        my ($name, $value) = split /=/, $pair, 2;
-        $name = clean_text(url_decode($name));
-        next if $name eq '';
-        push @fields, [$name, clean_text(url_decode(defined $value ? $value : ''))];
+        my @pair = split /=/, $pair, 2;
+        for (@pair) {
+            tr/+/ /;
+            # A broken escape such as %zz or a lone % stays as it was typed.
+            s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge;
+        }
+        my $name = clean_text($pair[0]);
+        push @fields, [$name, clean_text(defined $pair[1] ? $pair[1] : '')] if $name ne '';
     }
     return \@fields;
-}
-
-sub url_decode {
-    my ($text) = @_;
-    $text =~ tr/+/ /;
-    # A broken escape such as %zz or a lone % stays as it was typed.
-    $text =~ s/%([0-9A-Fa-f]{2})/chr(hex($1))/ge;
-    return $text;
 }
 
 # Invalid UTF-8 becomes U+FFFD, line ends become LF, and other control characters go.
@@ -287,12 +283,8 @@ sub send_mail {
     binmode $pipe;
     my $written = print {$pipe} $message;
     my $write_error = $written ? '' : "$!";
-    if (!close $pipe) {
-        return "$command[0] ended with status " . ($? >> 8) if $? && !($? & 127);
-        return "$command[0] was stopped by signal " . ($? & 127) if $?;
-        return "$command[0]: $!";
-    }
-    return $write_error ? "writing to $command[0] failed: $write_error" : '';
+    my $closed = close $pipe;
+    return $closed && !$write_error ? '' : rare('mail_failure', $command[0], $closed, $write_error, $?, "$!");
 }
 
 sub html {
@@ -444,6 +436,15 @@ sub chosen_recipient {
 sub recipient_refused_page {
     return message_page('400 Bad Request',
         'De gekozen ontvanger is niet toegestaan. Er is niets verzonden.');
+}
+
+# Why the mail program did not take a message, from what send_mail saw.
+sub mail_failure {
+    my ($program, $closed, $write_error, $status, $errno) = @_;
+    return "writing to $program failed: $write_error" if $closed;
+    return "$program ended with status " . ($status >> 8) if $status && !($status & 127);
+    return "$program was stopped by signal " . ($status & 127) if $status;
+    return "$program: $errno";
 }
 
 sub not_sent_page {
