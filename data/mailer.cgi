@@ -105,23 +105,13 @@ print $response;
 exit 0;
 
 sub handle_request {
-    return rare('method_refused') if (defined $ENV{REQUEST_METHOD} ? $ENV{REQUEST_METHOD} : '') ne 'POST';
-
-    # The plain urlencoded type is by far the usual one; any other is looked at apart.
-    my $type = defined $ENV{CONTENT_TYPE} ? $ENV{CONTENT_TYPE} : '';
-    my ($boundary, $refusal) = $type eq 'application/x-www-form-urlencoded' ? () : rare('body_kind', $type);
-    return $refusal if defined $refusal;
-
-    # Refuse a large body before reading any of it. Plain digits within the limit are the
-    # usual case; anything else (blanks, zeros in front, no length) is sorted out apart.
-    my $length = defined $ENV{CONTENT_LENGTH} ? $ENV{CONTENT_LENGTH} : '';
-    ($length, $refusal) = rare('body_length', $length) if $length !~ /\A[1-9][0-9]{0,6}\z/ || $length > $MAX_BODY;
-    return $refusal if defined $refusal;
-    my $body = read_body($length);
-    return rare('unreadable_page') unless defined $body;
-
-    my $fields = defined $boundary ? rare('parse_multipart', $body, $boundary) : parse_urlencoded($body);
-    return rare('unreadable_page') unless $fields;
+    # The usual request, a POST of the plain urlencoded type with a length of plain digits
+    # within the limit, is read here; request_fields in rare_code sorts out every other one.
+    my ($method, $type, $length) = map { defined $ENV{$_} ? $ENV{$_} : '' } qw(REQUEST_METHOD CONTENT_TYPE CONTENT_LENGTH);
+    my ($fields, $refusal) = $method eq 'POST' && $type eq 'application/x-www-form-urlencoded'
+        && $length =~ /\A[1-9][0-9]{0,6}\z/ && $length <= $MAX_BODY
+        ? body_fields($length, undef) : rare('request_fields', $method, $type, $length);
+    return $refusal if $refusal;
 
     my @site = address_list($RECIPIENTS);
     return rare('no_recipient_page') unless @site;
@@ -147,15 +137,18 @@ sub handle_request {
         . ($SHOW_ON_THANKS eq '1' ? rare('values_table', $fields) : '') . home_link());
 }
 
-sub read_body {
-    my ($want) = @_;
+# The fields of a body of $length bytes, in the order sent, or (undef, a page) for a body
+# that is cut short or not well-formed.
+sub body_fields {
+    my ($length, $boundary) = @_;
     binmode STDIN;
     my $body = '';
-    while (length($body) < $want) {
-        my $got = read(STDIN, $body, $want - length($body), length($body));
-        last unless $got;
+    while (length($body) < $length) {
+        last unless read(STDIN, $body, $length - length($body), length($body));
     }
-    return length($body) == $want ? $body : undef;
+    return (undef, rare('unreadable_page')) if length($body) != $length;
+    my $fields = defined $boundary ? rare('parse_multipart', $body, $boundary) : parse_urlencoded($body);
+    return $fields ? $fields : (undef, rare('unreadable_page'));
 }
 
 sub parse_urlencoded {
@@ -206,11 +199,9 @@ sub unescape_at {
 # returns it untainted, or undef.
 sub valid_address {
     my ($address) = @_;
-    return undef if length($address) > 254;
-    return undef unless $address =~ /\A($ATOM(?:\.$ATOM)*)\@((?:$LABEL\.)+[A-Za-z](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9]))\z/;
-    my ($local, $domain) = ($1, $2);
-    return undef if length($local) > 64;
-    return "$local\@$domain";
+    return length($address) <= 254
+        && $address =~ /\A($ATOM(?:\.$ATOM)*)\@((?:$LABEL\.)+[A-Za-z](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9]))\z/
+        && length($1) <= 64 ? "$1\@$2" : undef;
 }
 
 # The addresses typed into the script; one bad entry disables the form rather than guessing.
@@ -237,35 +228,21 @@ sub required_names {
     return distinct(@names);
 }
 
-# A header value from the script's own texts: one line, RFC 2047 encoded when not plain ASCII.
-sub header_text {
-    my ($text) = @_;
-    $text = clean_text($text);
-    $text =~ tr/\t\n/  /;
-    return $text =~ /[^\x20-\x7E]/ || length($text) > 900 ? rare('encoded_words', $text) : $text;
-}
-
 sub mail_text {
     my ($to, $from, $reply_to, $subject, $body, $is_reply) = @_;
     (my $version = $VERSION_TEXT) =~ tr/\x20-\x7E//cd;
-    my $encoding = '7bit';
-    if ($body =~ /^[^\n]{999}/m) {
-        $body = rare('quoted_printable', $body);
-        $encoding = 'quoted-printable';
-    }
-    elsif ($body =~ /[\x80-\xFF]/) {
-        $encoding = '8bit';
-    }
-    return 'To: ' . join(', ', @$to) . "\n"
-        . "From: $from\n"
+    # The subject is the script's own text: one line, RFC 2047 encoded when not plain ASCII.
+    $subject = clean_text($subject);
+    $subject =~ tr/\t\n/  /;
+    $subject = rare('encoded_words', $subject) if $subject =~ /[^\x20-\x7E]/ || length($subject) > 900;
+    my $encoding = $body =~ /^[^\n]{999}/m ? 'quoted-printable' : $body =~ /[\x80-\xFF]/ ? '8bit' : '7bit';
+    $body = rare('quoted_printable', $body) if $encoding eq 'quoted-printable';
+    return 'To: ' . join(', ', @$to) . "\nFrom: $from\n"
         . (defined $reply_to ? "Reply-To: $reply_to\n" : '')
-        . 'Subject: ' . header_text($subject) . "\n"
+        . "Subject: $subject\n"
         . ($is_reply ? "Auto-Submitted: auto-replied\n" : '')
-        . "MIME-Version: 1.0\n"
-        . "Content-Type: text/plain; charset=UTF-8\n"
-        . "Content-Transfer-Encoding: $encoding\n"
-        . "X-Mailer: Vantrel form mailer $version\n"
-        . "\n"
+        . "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+        . "Content-Transfer-Encoding: $encoding\nX-Mailer: Vantrel form mailer $version\n\n"
         . $body;
 }
 
@@ -278,11 +255,9 @@ sub send_mail {
     local $SIG{PIPE} = 'IGNORE';
     # A mail program that cannot start is reported below, once.
     no warnings 'exec';
-    my $pipe;
-    open($pipe, '|-', @command) or return "cannot start $command[0]: $!";
+    open(my $pipe, '|-', @command) or return "cannot start $command[0]: $!";
     binmode $pipe;
-    my $written = print {$pipe} $message;
-    my $write_error = $written ? '' : "$!";
+    my $write_error = (print {$pipe} $message) ? '' : "$!";
     my $closed = close $pipe;
     return $closed && !$write_error ? '' : rare('mail_failure', $command[0], $closed, $write_error, $?, "$!");
 }
@@ -322,29 +297,27 @@ sub rare {
 # The code few requests need. The quoted terminator keeps it as plain text until rare compiles it.
 sub rare_code {
     return <<'VANTREL_RARE_CODE';
-sub method_refused {
-    return message_page('405 Method Not Allowed',
-        'Dit formulier kan alleen met de methode POST worden verstuurd.', 'Allow: POST');
-}
+# Any request but the usual one: its fields, or (undef, a page that refuses it).
+sub request_fields {
+    my ($method, $type, $length) = @_;
+    if ($method ne 'POST') {
+        return (undef, message_page('405 Method Not Allowed',
+            'Dit formulier kan alleen met de methode POST worden verstuurd.', 'Allow: POST'));
+    }
 
-# Any other content type: returns the boundary of a multipart body, nothing for urlencoded
-# with parameters, or (undef, a page) for a type the script does not read.
-sub body_kind {
-    my ($type) = @_;
-    return () if $type =~ m{\A\s*application/x-www-form-urlencoded\s*(?:;|\z)}i;
-    if ($type !~ m{\A\s*multipart/form-data\s*(?:;|\z)}i) {
+    my $boundary;
+    if ($type =~ m{\A\s*multipart/form-data\s*(?:;|\z)}i) {
+        return (undef, unreadable_page())
+            unless $type =~ /;\s*boundary=(?:"([^"\r\n]{1,70})"|([^\s;",]{1,70}))/i;
+        $boundary = defined $1 ? $1 : $2;
+    }
+    elsif ($type !~ m{\A\s*application/x-www-form-urlencoded\s*(?:;|\z)}i) {
         return (undef, message_page('415 Unsupported Media Type',
             'Het formulier is in een onbekende vorm verstuurd. Gebruik in het formulier '
             . 'method="post" met de standaard-codering of enctype="multipart/form-data".'));
     }
-    return (undef, unreadable_page())
-        unless $type =~ /;\s*boundary=(?:"([^"\r\n]{1,70})"|([^\s;",]{1,70}))/i;
-    return defined $1 ? $1 : $2;
-}
 
-# Any other CONTENT_LENGTH: returns the number of bytes to read, or (undef, a page).
-sub body_length {
-    my ($length) = @_;
+    # Refuse a large body before reading any of it.
     $length =~ s/\A\s+|\s+\z//g;
     $length = '0' if $length eq '';
     return (undef, unreadable_page()) unless $length =~ /\A[0-9]+\z/;
@@ -354,7 +327,7 @@ sub body_length {
             'Het formulier is te groot: er kan hoogstens 1.000.000 bytes worden verstuurd. '
             . 'Er is niets verzonden.'));
     }
-    return $length;
+    return body_fields($length, $boundary);
 }
 
 # Returns the fields in the order sent, or undef for a body that is not well-formed.
