@@ -96,10 +96,7 @@ my $LABEL = '[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?';
 my %ENTITY = ('&' => '&amp;', '<' => '&lt;', '>' => '&gt;', '"' => '&quot;', "'" => '&#39;');
 
 my $response = eval { handle_request() };
-if (!defined $response) {
-    my $why = $@;
-    $response = rare('failure_page', $why);
-}
+$response = rare('failure_page', "$@") unless defined $response;
 binmode STDOUT;
 print $response;
 exit 0;

@@ -108,6 +108,7 @@ sub generate {
 
 # Runs the script as a web server would: executes it with a CGI environment and the body
 # on standard input. Returns status, headers (lower-case names), body, stderr and exit.
+# With perl => [switches] the script runs as `perl SWITCHES script` instead.
 sub run_cgi {
     my ($script, %req) = @_;
     my $body = defined $req{body} ? $req{body} : '';
@@ -134,7 +135,8 @@ sub run_cgi {
         open STDOUT, '>', $out or die $!;
         open STDERR, '>', $err or die $!;
         %ENV = %env;
-        exec { $script } $script or die "exec $script: $!";
+        my @command = $req{perl} ? ('perl', @{ $req{perl} }, $script) : ($script);
+        exec { $command[0] } @command or die "exec @command: $!";
     }
     waitpid $pid, 0;
     my $exit = $?;

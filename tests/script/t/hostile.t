@@ -62,6 +62,9 @@ my @cases = (
       expect => { fixed => [200, 1], variable => [200, 2] } },
     { name => 'declared length longer than the body', body => 'email=v%40voorbeeld.nl&bericht=x', length => 500,
       expect => [400, 0] },
+    { name => 'declared length with blanks and zeros in front', body => urlencode(@ok),
+      length => ' 00' . length(urlencode(@ok)) . ' ', expect => { fixed => [200, 1], variable => [200, 2] } },
+    { name => 'no declared length', body => urlencode(@ok), length => undef, expect => [400, 0] },
     { name => 'declared length not a number', body => 'email=v%40voorbeeld.nl&bericht=x', length => '12abc',
       expect => [400, 0] },
     { name => 'broken percent escapes', body => 'email=v%40voorbeeld.nl&to=info%40site.nl&bericht=a%zz%4%&%=%&x%y=%%',
@@ -143,6 +146,14 @@ for my $mode (sort keys %scripts) {
         };
     }
 }
+
+subtest 'no declared length: the body is not read, the form counts as empty' => sub {
+    clear_mails();
+    my $res = run_cgi($scripts{fixed}, type => $FORM, body => urlencode(@ok), length => undef);
+    is($res->{status}, 400, 'refused');
+    is_deeply([$res->{body} =~ m{<li>([^<]*)</li>}g], [qw(email bericht)], 'every required field missing');
+    is(scalar(mails()), 0, 'no mail');
+};
 
 subtest 'email must be one valid address' => sub {
     my $script = $scripts{fixed};

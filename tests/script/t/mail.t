@@ -198,6 +198,7 @@ subtest 'taint mode: the whole road works' => sub {
     is(scalar(mails()), 2, 'form mail and reply');
 };
 
+# The code for uncommon requests is compiled only when one needs it: message_page stands in it.
 subtest 'a common request loads nothing beyond strict and warnings' => sub {
     my $spy = File::Temp->newdir;
     MailerTest::spew("$spy/LoadSpy.pm", <<'PM');
@@ -205,11 +206,12 @@ package LoadSpy;
 END {
     open my $fh, '>', $ENV{LOAD_SPY_FILE} or die $!;
     print {$fh} join("\n", sort grep { $_ ne 'LoadSpy.pm' } keys %INC), "\n";
+    print {$fh} defined &main::message_page ? "compiled on demand\n" : '';
 }
 1;
 PM
     for my $case (['ASCII subject' => 'Form Results here', [qw(strict.pm warnings.pm)]],
-                  ['non-ASCII subject' => 'Reactie ✓ één', [qw(strict.pm warnings.pm)]]) {
+                  ['non-ASCII subject' => 'Reactie ✓ één', [qw(strict.pm warnings.pm), 'compiled on demand']]) {
         my ($name, $subject, $want) = @$case;
         my $script = generate(recipient => 'info@site.nl', subject => $subject);
         clear_mails();
@@ -217,7 +219,7 @@ PM
                           body => urlencode(email => 'v@voorbeeld.nl', bericht => 'Hallo é'),
                           env => { PERL5LIB => "$spy", PERL5OPT => '-MLoadSpy', LOAD_SPY_FILE => "$spy/inc" });
         is($res->{status}, 200, "$name: sent");
-        is_deeply([split /\n/, slurp("$spy/inc")], $want, "$name: modules loaded");
+        is_deeply([split /\n/, slurp("$spy/inc")], $want, "$name: modules loaded, code compiled on demand or not");
     }
     clear_mails();
 };

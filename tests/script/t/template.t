@@ -81,6 +81,11 @@ for my $c (@combinations) {
         for my $flags ($taint_line ? (['-T']) : ([], ['-T'])) {
             my $out = `perl @$flags -c $script 2>&1`;
             is($out, "$script syntax OK\n", "perl @$flags -c: compiles without a word of warning");
+            # perl -c leaves out the code kept as text for uncommon requests; a refused
+            # request compiles all of it.
+            my $res = run_cgi($script, method => 'GET', perl => $flags);
+            is($res->{status}, 405, "perl @$flags, a GET: refused");
+            is($res->{stderr}, '', "perl @$flags: the code compiled on demand runs without a word of warning");
         }
         my $text = slurp($script);
         like($text, qr/\n__END__\n\r\n\z/, 'ends with __END__ and the line end of the Save');
@@ -90,9 +95,18 @@ for my $c (@combinations) {
 
 subtest 'the script needs no Perl newer than 5.10' => sub {
     my $script = generate(reply => 1, show => 1, variable => 1, recipient => 'a@site.nl');
-    my $out = `perl -MPerl::MinimumVersion -e 'my \$v = Perl::MinimumVersion->new(shift)->minimum_syntax_version; print \$v->numify' $script 2>&1`;
-    like($out, qr/\A5\.\d+\z/, 'minimum syntax version found') or diag $out;
-    cmp_ok($out, q{<=}, 5.010, "needs Perl $out, no newer than 5.10");
+    # The code compiled on demand stands in a here-document, which the check reads as text.
+    my ($later) = slurp($script) =~ /<<'(VANTREL_\w+_CODE)';\n(.*?)^\1\r?\n/ms ? ($2) : ();
+    ok(defined $later && $later =~ /^sub \w+/m, 'the code compiled on demand found') or return;
+    my $later_file = File::Temp->new(SUFFIX => '.pl');
+    print {$later_file} $later;
+    close $later_file;
+    for my $part ([script => $script], ['code compiled on demand' => $later_file->filename]) {
+        my ($what, $file) = @$part;
+        my $out = `perl -MPerl::MinimumVersion -e 'my \$v = Perl::MinimumVersion->new(shift)->minimum_syntax_version; print \$v->numify' $file 2>&1`;
+        like($out, qr/\A5\.\d+\z/, "$what: minimum syntax version found") or diag $out;
+        cmp_ok($out, q{<=}, 5.010, "$what: needs Perl $out, no newer than 5.10");
+    }
 };
 
 done_testing;
