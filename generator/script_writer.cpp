@@ -122,35 +122,26 @@ SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &
     if (path.empty())
         return {false, {}, "the title does not name a file in the program folder"};
 
-    // Encode everything first: a character the template's encoding cannot hold
-    // must fail before any file is touched.
+    // The pieces as they go out. UTF-8 text goes as it stands; anything else is encoded
+    // first, so that a character the encoding cannot hold fails before a file is touched.
+    std::vector<std::string_view> pieces;
     std::vector<std::string> encoded;
-    bool representable = true;
-    set.workingCopy.forEachPiece([&](std::string_view piece) {
-        if (!representable)
-            return;
-        if (set.templateEncoding == Encoding::Utf8) {
-            encoded.emplace_back(); // written straight from the buffer below
-            return;
+    set.workingCopy.forEachPiece([&](std::string_view piece) { pieces.push_back(piece); });
+    if (set.templateEncoding != Encoding::Utf8) {
+        encoded.reserve(pieces.size()); // the views below must not move with the strings
+        for (auto &piece : pieces) {
+            auto bytes = encodeText(piece, set.templateEncoding);
+            if (!bytes)
+                return {false, {}, "a character has no place in the template's encoding"};
+            piece = encoded.emplace_back(std::move(*bytes));
         }
-        auto bytes = encodeText(piece, set.templateEncoding);
-        if (!bytes)
-            representable = false;
-        else
-            encoded.push_back(std::move(*bytes));
-    });
-    if (!representable)
-        return {false, {}, "a character has no place in the template's encoding"};
+    }
 
     const auto result = writeFileAtomically(path, [&](const auto &sink) {
-        bool ok = true;
-        std::size_t i = 0;
-        set.workingCopy.forEachPiece([&](std::string_view piece) {
-            if (ok)
-                ok = sink(set.templateEncoding == Encoding::Utf8 ? piece : std::string_view(encoded[i]));
-            ++i;
-        });
-        return ok && sink("\r\n");
+        for (const auto piece : pieces)
+            if (!sink(piece))
+                return false;
+        return sink("\r\n");
     });
     if (!result.ok)
         return {false, {}, result.error};

@@ -32,7 +32,7 @@ LoadOutcome LoadTemplates(TemplateSet &set, const std::string &programFolder)
             return {false, std::string(step.file)};
         }
         if (step.slot == TemplateSet::WorkingCopy) {
-            set.loadedTemplate = std::make_shared<const std::string>(set.workingCopy.Text());
+            set.loadedTemplate = set.workingCopy.sharedText();
             set.templateEncoding = set.workingCopy.encoding();
         }
         ++set.loadedCount;

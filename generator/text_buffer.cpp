@@ -244,6 +244,13 @@ std::string TextBuffer::Text() const
     return out;
 }
 
+std::shared_ptr<const std::string> TextBuffer::sharedText() const
+{
+    if (base_ && size() == base_->size() && values_.empty())
+        return base_;
+    return std::make_shared<const std::string>(Text());
+}
+
 std::size_t TextBuffer::size() const
 {
     std::size_t n = 0;

@@ -50,6 +50,8 @@ public:
     void LoadFile(const std::string &path);
 
     std::string Text() const;
+    // The content as a shared string; no copy while nothing was written into it.
+    std::shared_ptr<const std::string> sharedText() const;
     void setText(std::string text);
     void setShared(std::shared_ptr<const std::string> text);
 
