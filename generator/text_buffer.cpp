@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantrel {
 
@@ -180,6 +183,12 @@ bool isValidUtf8(std::string_view bytes)
 
 DecodedText decodeFileBytes(std::string_view bytes)
 {
+    // A UTF-8 byte-order mark, which some editors put first, marks the encoding and is no
+    // part of the text: left in, a script would no longer start with "#!" and a header
+    // would no longer be found in the template.
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kUtf8Bom))
+        bytes.remove_prefix(kUtf8Bom.size());
     if (isValidUtf8(bytes))
         return {normaliseLineEnds(std::string(bytes)), Encoding::Utf8};
     return {normaliseLineEnds(decodeCp1252(bytes)), Encoding::Windows1252};
@@ -213,17 +222,31 @@ std::optional<std::string> encodeText(std::string_view utf8, Encoding encoding)
 
 std::string readFileBytes(const std::string &path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f)
+    // Opened without blocking, so that a named pipe or a device in a file's place is
+    // refused at once instead of holding the window until something writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         throw FileError("cannot open " + path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw FileError("not a regular file: " + path);
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
-        bytes.append(chunk, n);
-    if (std::ferror(f.get()))
-        throw FileError("cannot read " + path);
-    return bytes;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError("cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 void TextBuffer::LoadFile(const std::string &path)

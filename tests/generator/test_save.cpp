@@ -126,6 +126,8 @@ private slots:
     void unwritableFolderFails();
     void failedWriteKeepsEarlierFile();
     void lineEndsAndEncodings();
+    void byteOrderMarksAreDropped_data();
+    void byteOrderMarksAreDropped();
     void scriptIsExecutable();
 };
 
@@ -337,6 +339,36 @@ void TestSave::lineEndsAndEncodings()
         QVERIFY(!outcome.ok);
         QCOMPARE(readFile(f.path() + "/form.cgi"), written);
     }
+}
+
+void TestSave::byteOrderMarksAreDropped_data()
+{
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("header") << QStringList{"header.txt"};
+    QTest::newRow("footer") << QStringList{"footer.txt"};
+    QTest::newRow("template") << QStringList{"mailer.cgi"};
+    QTest::newRow("all three, CRLF") << QStringList{"header.txt", "footer.txt", "mailer.cgi"};
+}
+
+void TestSave::byteOrderMarksAreDropped()
+{
+    QFETCH(QStringList, marked);
+    const QByteArray bom = "\xef\xbb\xbf";
+    auto file = [&](const char *name, QByteArray text) {
+        if (marked.size() == 3)
+            text.replace("\n", "\r\n");
+        return marked.contains(name) ? bom + text : text;
+    };
+    Folder f(file("mailer.cgi", fixtureTemplate()), file("header.txt", kHeader), file("footer.txt", kFooter));
+    QVERIFY(f.load().ok);
+    QCOMPARE(QByteArray::fromStdString(f.set.defaultHeader.Text()), kHeader);
+    QCOMPARE(QByteArray::fromStdString(f.set.editedFooter.Text()), kFooter);
+    auto v = f.values();
+    v.editedHeader = "<h1>Nieuw</h1>\n";
+    v.editedFooter = "<p>nieuw</p>\n";
+    QVERIFY(Save(f.set, v, f.folder()).ok);
+    QCOMPARE(readFile(f.path() + "/form.cgi"),
+             replaced(filledDefaults(), {{kHeader, "<h1>Nieuw</h1>\n"}, {kFooter, "<p>nieuw</p>\n"}}));
 }
 
 void TestSave::scriptIsExecutable()

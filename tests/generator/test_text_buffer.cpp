@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace vantrel;
 
@@ -34,6 +35,10 @@ void TestTextBuffer::decoding_data()
     QTest::newRow("Windows-1252") << QByteArray("caf\xe9 \x80 \x93x\x94") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d") << true;
     QTest::newRow("overlong UTF-8 is not UTF-8") << QByteArray("\xc0\xaf") << QByteArray("\xc3\x80\xc2\xaf") << true;
     QTest::newRow("truncated sequence at end") << QByteArray("abcdefgh\xe2\x82") << QByteArray("abcdefgh\xc3\xa2\xe2\x80\x9a") << true;
+    QTest::newRow("byte-order mark dropped") << QByteArray("\xef\xbb\xbf#!/usr/bin/perl\r\n") << QByteArray("#!/usr/bin/perl\n") << false;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << QByteArray() << false;
+    QTest::newRow("byte-order mark before Windows-1252") << QByteArray("\xef\xbb\xbf" "caf\xe9") << QByteArray("caf\xc3\xa9") << true;
+    QTest::newRow("no-break space later is text") << QByteArray("a\xef\xbb\xbf") << QByteArray("a\xef\xbb\xbf") << false;
     QTest::newRow("surrogate is not UTF-8") << QByteArray("\xed\xa0\x80") << QByteArray("\xc3\xad\xc2\xa0\xe2\x82\xac") << true;
 }
 
@@ -144,6 +149,10 @@ void TestTextBuffer::loadFileFailureKeepsContent()
     TextBuffer buf("earlier");
     QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile((dir.path() + "/missing.txt").toStdString()));
     QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile(dir.path().toStdString())); // a folder
+    // A named pipe with no writer is refused at once rather than waited on.
+    const auto fifo = (dir.path() + "/pipe.txt").toStdString();
+    QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+    QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile(fifo));
     QCOMPARE(QByteArray::fromStdString(buf.Text()), QByteArray("earlier"));
 
     const auto path = (dir.path() + "/empty.txt").toStdString();
