@@ -1,7 +1,6 @@
 #include "output_file.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -40,44 +39,47 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
+// The steps after the temporary file exists; the first that fails names itself.
+const char *writeAndReplace(int &fd, const std::string &tmpName, const std::string &path,
+                            std::span<const std::string_view> pieces)
+{
+    for (const auto piece : pieces)
+        if (!writeAll(fd, piece))
+            return "cannot write ";
+    if (::fchmod(fd, 0755 & ~currentUmask()) != 0)
+        return "cannot set the mode of ";
+    if (::fdatasync(fd) != 0)
+        return "cannot flush ";
+    const int closing = fd;
+    fd = -1; // closed even when close reports an error
+    if (::close(closing) != 0)
+        return "cannot close ";
+    if (::rename(tmpName.c_str(), path.c_str()) != 0)
+        return "cannot replace the target with ";
+    return nullptr;
+}
+
 } // namespace
 
-WriteResult writeFileAtomically(const std::string &path,
-                                const std::function<bool(const std::function<bool(std::string_view)> &)> &produce)
+WriteResult writeFileAtomically(const std::string &path, std::span<const std::string_view> pieces)
 {
     std::string tmpl = folderOf(path) + "/.vantrel-save-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    int fd = ::mkstemp(name.data());
     if (fd < 0)
         return {false, std::string("cannot create a file beside ") + path + ": " + std::strerror(errno)};
     const std::string tmpName(name.data());
 
-    auto fail = [&](const std::string &why) {
-        const int saved = errno;
+    const char *failedStep = writeAndReplace(fd, tmpName, path, pieces);
+    if (!failedStep)
+        return {true, {}};
+    // The one clean-up: nothing of a failed write stays behind.
+    const int cause = errno;
+    if (fd >= 0)
         ::close(fd);
-        ::unlink(tmpName.c_str());
-        return WriteResult{false, why + ": " + std::strerror(saved)};
-    };
-
-    const auto sink = [fd](std::string_view piece) { return writeAll(fd, piece); };
-    if (!produce(sink))
-        return fail("cannot write " + tmpName);
-    if (::fchmod(fd, 0755 & ~currentUmask()) != 0)
-        return fail("cannot set the mode of " + tmpName);
-    if (::fdatasync(fd) != 0)
-        return fail("cannot flush " + tmpName);
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(tmpName.c_str());
-        return {false, "cannot close " + tmpName + ": " + std::strerror(saved)};
-    }
-    if (::rename(tmpName.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(tmpName.c_str());
-        return {false, "cannot replace " + path + ": " + std::strerror(saved)};
-    }
-    return {true, {}};
+    ::unlink(tmpName.c_str());
+    return {false, failedStep + tmpName + ": " + std::strerror(cause)};
 }
 
 } // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,11 +11,9 @@ struct WriteResult {
     std::string error; // why, for logs and tests; the user sees the fixed message
 };
 
-// Writes a file so that it either appears whole or not at all: the bytes go to a
-// temporary file in the same folder, which then replaces the target by rename.
-// `produce` is called with a sink that takes the content piece by piece.
-// The file gets mode 0755 less the umask: a script ready to install.
-WriteResult writeFileAtomically(const std::string &path,
-                                const std::function<bool(const std::function<bool(std::string_view)> &)> &produce);
+// Writes a file so that it either appears whole or not at all: `pieces`, one after the
+// other, go to a temporary file in the same folder, which then replaces the target by
+// rename. The file gets mode 0755 less the umask: a script ready to install.
+WriteResult writeFileAtomically(const std::string &path, std::span<const std::string_view> pieces);
 
 } // namespace vantrel

@@ -123,26 +123,21 @@ SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &
         return {false, {}, "the title does not name a file in the program folder"};
 
     // The pieces as they go out. UTF-8 text goes as it stands; anything else is encoded
-    // first, so that a character the encoding cannot hold fails before a file is touched.
+    // whole first, so that a character the encoding cannot hold fails before a file is touched.
     std::vector<std::string_view> pieces;
-    std::vector<std::string> encoded;
-    set.workingCopy.forEachPiece([&](std::string_view piece) { pieces.push_back(piece); });
-    if (set.templateEncoding != Encoding::Utf8) {
-        encoded.reserve(pieces.size()); // the views below must not move with the strings
-        for (auto &piece : pieces) {
-            auto bytes = encodeText(piece, set.templateEncoding);
-            if (!bytes)
-                return {false, {}, "a character has no place in the template's encoding"};
-            piece = encoded.emplace_back(std::move(*bytes));
-        }
+    std::string encoded;
+    if (set.templateEncoding == Encoding::Utf8) {
+        set.workingCopy.forEachPiece([&](std::string_view piece) { pieces.push_back(piece); });
+    } else {
+        auto bytes = encodeText(set.workingCopy.Text(), set.templateEncoding);
+        if (!bytes)
+            return {false, {}, "a character has no place in the template's encoding"};
+        encoded = std::move(*bytes);
+        pieces.push_back(encoded);
     }
+    pieces.push_back("\r\n");
 
-    const auto result = writeFileAtomically(path, [&](const auto &sink) {
-        for (const auto piece : pieces)
-            if (!sink(piece))
-                return false;
-        return sink("\r\n");
-    });
+    const auto result = writeFileAtomically(path, pieces);
     if (!result.ok)
         return {false, {}, result.error};
     return {true, path, {}};
