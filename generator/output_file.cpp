@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace vantrel {
 
@@ -63,13 +62,12 @@ const char *writeAndReplace(int &fd, const std::string &tmpName, const std::stri
 
 WriteResult writeFileAtomically(const std::string &path, std::span<const std::string_view> pieces)
 {
-    std::string tmpl = folderOf(path) + "/.vantrel-save-XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    // The name is complete before the file exists, so that no allocation, which may fail,
+    // comes between creating the file and being able to remove it.
+    std::string tmpName = folderOf(path) + "/.vantrel-save-XXXXXX";
+    int fd = ::mkstemp(tmpName.data());
     if (fd < 0)
         return {false, std::string("cannot create a file beside ") + path + ": " + std::strerror(errno)};
-    const std::string tmpName(name.data());
 
     const char *failedStep = writeAndReplace(fd, tmpName, path, pieces);
     if (!failedStep)

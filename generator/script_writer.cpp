@@ -111,7 +111,9 @@ std::string SaveOutcome::message() const
     return ok ? std::string(messages::kSavedAs) + path : std::string(messages::kError);
 }
 
-SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+namespace {
+
+SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std::string &programFolder)
 {
     if (!set.complete())
         return {false, {}, "the template set did not load completely"};
@@ -137,10 +139,25 @@ SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &
     }
     pieces.push_back("\r\n");
 
+    // Made before the file is touched: once it is in place, nothing may fail any more.
+    SaveOutcome saved{true, path, {}};
     const auto result = writeFileAtomically(path, pieces);
     if (!result.ok)
         return {false, {}, result.error};
-    return {true, path, {}};
+    return saved;
+}
+
+} // namespace
+
+SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+{
+    try {
+        return saveUnguarded(set, values, programFolder);
+    } catch (...) {
+        // Whatever went wrong, an allocation included: the output is renamed into place only
+        // once whole, so an earlier file of that name is as it was.
+        return {};
+    }
 }
 
 } // namespace vantrel

@@ -28,12 +28,13 @@ LoadOutcome LoadTemplates(TemplateSet &set, const std::string &programFolder)
     for (const auto &step : kLoadOrder) {
         try {
             set.buffer(step.slot).LoadFile(joinPath(programFolder, step.file));
-        } catch (const FileError &) {
+            if (step.slot == TemplateSet::WorkingCopy) {
+                set.loadedTemplate = set.workingCopy.sharedText();
+                set.templateEncoding = set.workingCopy.encoding();
+            }
+        } catch (...) {
+            // Any failure, not only an unreadable file: the load stops here, as designed.
             return {false, std::string(step.file)};
-        }
-        if (step.slot == TemplateSet::WorkingCopy) {
-            set.loadedTemplate = set.workingCopy.sharedText();
-            set.templateEncoding = set.workingCopy.encoding();
         }
         ++set.loadedCount;
     }
