@@ -7,7 +7,7 @@ what=${1:-test}
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation fonts-dejavu-core)
 test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-           lighttpd chromium postfix
+           lighttpd apache2 chromium postfix
            xdotool desktop-file-utils libglib2.0-bin
            tidy libperl-minimumversion-perl)
 

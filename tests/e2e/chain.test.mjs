@@ -1,6 +1,7 @@
-// The whole road of a form mail: the main window writes the script (Qt, offscreen), lighttpd
-// runs it from the folder the Save wrote it into, Chromium fills in and submits the form, and
-// Postfix delivers the mail to local mailboxes that we read back and parse.
+// The whole road of a form mail: the main window writes the script (Qt, offscreen), a web
+// server runs it (lighttpd, and Apache in the two ways hosts set it up), Chromium fills in
+// and submits the form, and Postfix delivers the mail to local mailboxes that we read back
+// and parse. Every case runs on each web server set-up.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -8,7 +9,7 @@ import { mkdtempSync, mkdirSync, chmodSync, copyFileSync, readFileSync, statSync
 import { dirname, join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { MailServer, USERS, address, until } from './lib/postfix.mjs';
-import { WebServer } from './lib/lighttpd.mjs';
+import { SETUPS } from './lib/web.mjs';
 import { addresses } from './lib/mail.mjs';
 
 const SAVE = process.env.E2E_SAVE;
@@ -19,7 +20,9 @@ const VISITOR = address(USERS.visitor);
 // Typed as the hint on the tab asks, with the backslash before the @.
 const typed = (addr) => addr.replace('@', '\\@');
 
-let work, programDir, mail, web, browser, header, footer;
+let work, mail, browser, header, footer;
+// The set-up whose cases run now; the set-ups run one after the other.
+let programDir, web;
 let unique = 0;
 const token = (what) => `${what}-${process.pid}-${++unique}-${Math.random().toString(36).slice(2, 8)}`;
 
@@ -28,15 +31,10 @@ before(async () => {
   process.umask(0o022);
   work = mkdtempSync('/tmp/vantrel-e2e-');
   chmodSync(work, 0o755); // the web server's user must reach the cgi-bin in here
-  programDir = join(work, 'program');
-  mkdirSync(programDir, { mode: 0o755 });
-  for (const f of ['header.txt', 'footer.txt', 'mailer.cgi', 'readme.txt']) copyFileSync(join(TEMPLATES, f), join(programDir, f));
   header = readFileSync(join(TEMPLATES, 'header.txt'), 'utf8').replace(/\r\n?/g, '\n');
   footer = readFileSync(join(TEMPLATES, 'footer.txt'), 'utf8').replace(/\r\n?/g, '\n');
   mail = new MailServer(work);
   mail.start();
-  web = new WebServer(work, programDir);
-  await web.start();
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
   browser = await chromium.launch({
     executablePath,
@@ -52,7 +50,6 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  await web?.stop();
   mail?.stop();
   if (work && !process.env.E2E_KEEP) rmSync(work, { recursive: true, force: true });
 });
@@ -70,7 +67,7 @@ function saveScript(title, steps) {
   const path = r.stdout.trim();
   assert.equal(dirname(path), programDir);
   assert.equal(statSync(path).mode & 0o755, 0o755, 'the saved script is executable for the web server');
-  return { path, url: web.url(`/cgi-bin/${encodeURIComponent(title)}.cgi`) };
+  return { path, url: web.install(path) };
 }
 
 const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
@@ -177,281 +174,294 @@ test('the mail server delivers locally only and refuses every other destination 
   await until('an empty mail queue', () => mail.queueEmpty());
 });
 
-describe('a script with the designed defaults', () => {
-  let script, page;
-  before(() => {
-    script = saveScript('standaard', [['Text1', typed(SITE)]]);
-    page = formPage('standaard', script.url, contactFields);
+SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
+  before(async () => {
+    const dir = join(work, `web${n}`);
+    programDir = join(dir, 'program');
+    mkdirSync(programDir, { recursive: true, mode: 0o755 });
+    for (const f of ['header.txt', 'footer.txt', 'mailer.cgi', 'readme.txt']) copyFileSync(join(TEMPLATES, f), join(programDir, f));
+    web = new Setup(dir, programDir);
+    await web.start();
   });
+  after(() => web?.stop());
 
-  test('the visitor sees the thanks page and the recipient gets the fields in form order', async () => {
-    const t = token('bericht');
-    const { result, got, scriptErrors } = await delivered(() =>
-      visit(page, { name: 'Jan Jansen', email: VISITOR, bericht: `Goedemiddag,\nik heb een vraag. ${t}` }),
-    );
-    assert.equal(result.status, 200);
-    assertPage(result);
-    assert.ok(result.text.includes(DEFAULT_THANKS));
-    assert.ok(result.hrefs.includes('https://www.example.com'), `home page link among ${result.hrefs}`);
-    assertOnlyMail(got, { site: 1 });
-    const body = formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT });
-    const at = ['Jan Jansen', VISITOR, `ik heb een vraag. ${t}`].map((s) => body.indexOf(s));
-    assert.ok(at.every((i) => i >= 0) && at[0] < at[1] && at[1] < at[2], `fields in form order in:\n${body}`);
-    assert.match(got.site[0].header('X-Mailer') ?? '', /1\.0/);
-    assert.equal(scriptErrors, '', 'the script wrote nothing on its error output');
-  });
+  describe('a script with the designed defaults', () => {
+    let script, page;
+    before(() => {
+      script = saveScript('standaard', [['Text1', typed(SITE)]]);
+      page = formPage('standaard', script.url, contactFields);
+    });
 
-  test('missing or blank required fields give a page naming them and no mail', async () => {
-    const { result, got } = await delivered(() => visit(page, { name: 'Jan', email: '', bericht: '   ' }));
-    assertPage(result);
-    assert.ok(!result.text.includes(DEFAULT_THANKS));
-    assert.match(result.text, /email/);
-    assert.match(result.text, /bericht/);
-    assertOnlyMail(got, {});
-  });
-
-  test('a multipart/form-data form is mailed like a plain one, without the file', async () => {
-    const t = token('multipart');
-    const secret = token('bijlage');
-    const mp = formPage('standaard-multipart', script.url, [...contactFields, ['bijlage', 'file']], 'multipart/form-data');
-    const { result, got } = await delivered(() =>
-      visit(mp, { name: 'Zoë Prévost', email: VISITOR, bericht: `€ 12,50 ${t}` }, {
-        files: { bijlage: { name: 'bijlage.txt', mimeType: 'text/plain', buffer: Buffer.from(secret) } },
-      }),
-    );
-    assert.equal(result.status, 200);
-    assert.ok(result.text.includes(DEFAULT_THANKS));
-    assertOnlyMail(got, { site: 1 });
-    const body = formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT });
-    assert.ok(body.includes('Zoë Prévost') && body.includes(`€ 12,50 ${t}`), body);
-    assert.ok(!got.site[0].raw.includes(secret), 'the file part is not mailed');
-  });
-
-  test('a body over 1,000,000 bytes is refused with 413 and sends nothing', async () => {
-    const { result, got } = await delivered(() =>
-      visit(page, { name: 'Groot', email: VISITOR }, {
-        before: (p) => p.locator('[name="bericht"]').evaluate((e) => (e.value = 'x'.repeat(1_000_001))),
-      }),
-    );
-    assert.equal(result.status, 413);
-    assertOnlyMail(got, {});
-  });
-
-  // A visitor with a tool of their own, not a browser: raw bodies with line breaks in the
-  // fields that reach a header, each trying to add a recipient.
-  // [field, value, mails the recipient may get]: a broken address may be refused, but
-  // line breaks in the body's fields are ordinary text and the mail goes.
-  const injections = [
-    ['email', (extra) => `${VISITOR}\r\nBcc: ${extra}`, [0, 1]],
-    ['email', (extra) => `${VISITOR}\nCc: ${extra}`, [0, 1]],
-    ['email', (extra) => `${VISITOR}\rTo: ${extra}`, [0, 1]],
-    ['email', (extra) => `${VISITOR}\r\n\r\nTo: ${extra}`, [0, 1]],
-    ['name', (extra) => `Jan\r\nBcc: ${extra}`, [1]],
-    ['name', (extra) => `Jan\nTo: ${extra}`, [1]],
-    ['bericht', (extra) => `regel\r\nBcc: ${extra}\r\n`, [1]],
-    ['x\r\nBcc: ' + SALES, () => 'veld met een kop in zijn naam', [1]],
-  ];
-  test('CR/LF in visitor fields adds no recipient to the delivered mail', async () => {
-    for (const [field, make, allowed] of injections) {
-      const fields = { name: 'Jan', email: VISITOR, bericht: `injectie ${token('crlf')}` };
-      fields[field] = make(`${SALES}, ${VISITOR}`);
-      const { result, got } = await delivered(() =>
-        fetch(script.url, {
-          method: 'POST',
-          headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-          body: new URLSearchParams(fields).toString(),
-        }).then((r) => r.status),
+    test('the visitor sees the thanks page and the recipient gets the fields in form order', async () => {
+      const t = token('bericht');
+      const { result, got, scriptErrors } = await delivered(() =>
+        visit(page, { name: 'Jan Jansen', email: VISITOR, bericht: `Goedemiddag,\nik heb een vraag. ${t}` }),
       );
-      const what = `${JSON.stringify(field)} = ${JSON.stringify(fields[field])} (status ${result})`;
-      assert.ok(allowed.includes(got.site.length), `${what}: ${got.site.length} mails`);
-      assertOnlyMail(got, { site: got.site.length });
-      for (const m of got.site) {
-        assert.deepEqual(addresses(m.header('To')), [SITE], what);
-        assert.deepEqual([...m.all('Cc'), ...m.all('Bcc')], [], what);
-        for (const [, v] of m.rawHeaders) assert.ok(!v.includes(SALES) && !/[\r\n]/.test(v), `${what}: header ${v}`);
-      }
-    }
-  });
-
-  test('a browser form with multi-line fields cannot add a recipient either', async () => {
-    const crlfPage = formPage('standaard-crlf', script.url, [['name', 'textarea'], ['email', 'textarea'], ['bericht', 'textarea']]);
-    // [values, mails the recipient may get]; the browser sends each line break as CR LF.
-    const cases = [
-      [{ name: `Jan\nBcc: ${SALES}`, email: VISITOR, bericht: `Hallo\nBcc: ${SALES}\n${token('textarea')}` }, [1]],
-      [{ name: 'Jan', email: `${VISITOR}\nBcc: ${SALES}`, bericht: token('textarea') }, [0, 1]],
-    ];
-    for (const [values, allowed] of cases) {
-      const { got } = await delivered(() => visit(crlfPage, values));
-      assert.ok(allowed.includes(got.site.length), `${JSON.stringify(values)}: ${got.site.length} mails`);
-      assertOnlyMail(got, { site: got.site.length });
-      for (const m of got.site) {
-        assert.deepEqual(addresses(m.header('To')), [SITE]);
-        assert.deepEqual([...m.all('Cc'), ...m.all('Bcc')], []);
-      }
-    }
-  });
-});
-
-describe('a script with a reply to the visitor', () => {
-  test('the recipient gets the form and the visitor the author\'s reply, with nothing of the visitor in it', async () => {
-    const replySubject = `Bedankt voor uw bericht ${token('reply')}`;
-    const replyMessage = 'Wij nemen binnen twee werkdagen contact met u op.';
-    const script = saveScript('antwoord', [
-      ['Text1', typed(SITE)],
-      ['Check2', '1'],
-      ['Text10', replySubject],
-      ['Text11', replyMessage],
-    ]);
-    // "Reply" checks "Variabel" as well, so the form names its recipient.
-    const page = formPage('antwoord', script.url, [['to', 'hidden', SITE], ...contactFields]);
-    const visitorText = token('bezoeker');
-    const { result, got } = await delivered(() => visit(page, { name: 'Piet Klaassen', email: VISITOR, bericht: visitorText }));
-    assert.equal(result.status, 200);
-    assertOnlyMail(got, { site: 1, visitor: 1 });
-    assert.ok(formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(visitorText));
-    const reply = got.visitor[0];
-    assert.deepEqual(addresses(reply.header('To')), [VISITOR]);
-    assert.deepEqual(addresses(reply.header('From')), [SITE]);
-    assert.equal(reply.header('Subject'), replySubject);
-    assert.ok(reply.text.includes(replyMessage), reply.text);
-    assert.ok(!reply.raw.includes(visitorText) && !reply.raw.includes('Piet Klaassen'), 'no visitor text in the reply');
-  });
-});
-
-describe('a script that shows the values again', () => {
-  let page;
-  before(() => {
-    const script = saveScript('tonen', [['Text1', typed(SITE)], ['Check3', '1']]);
-    page = formPage('tonen', script.url, contactFields);
-  });
-
-  test('the thanks page and the missing-fields page show what was typed', async () => {
-    const t = token('getoond');
-    const thanks = await delivered(() => visit(page, { name: 'Kees de Vries', email: VISITOR, bericht: t }));
-    assert.ok(thanks.result.text.includes(DEFAULT_THANKS));
-    for (const v of ['Kees de Vries', VISITOR, t]) assert.ok(thanks.result.text.includes(v), `${v} shown`);
-    assertOnlyMail(thanks.got, { site: 1 });
-
-    const missing = await delivered(() => visit(page, { name: 'Kees de Vries', email: VISITOR, bericht: '' }));
-    assert.ok(!missing.result.text.includes(DEFAULT_THANKS));
-    assert.ok(missing.result.text.includes('Kees de Vries'));
-    assertOnlyMail(missing.got, {});
-  });
-
-  test('a <script> in a value is shown as text and never runs', async () => {
-    // The check itself: the same payload unescaped on a page does set the global.
-    const control = await browser.newContext();
-    const cp = await control.newPage();
-    await cp.goto(web.page('control.html', '<!DOCTYPE html><p><script>window.__vantrelInjected = 1</script></p>'));
-    assert.equal(await cp.evaluate(() => window.__vantrelInjected), 1);
-    await control.close();
-
-    const name = '<script>window.__vantrelInjected = 1</script>';
-    const bericht = `<img src="x" onerror="window.__vantrelInjected = 2"> ${token('xss')}`;
-    for (const email of [VISITOR, '']) {
-      const { result } = await delivered(() => visit(page, { name, email, bericht }));
-      assert.equal(result.injected, undefined, `no script ran (email "${email}")`);
-      assert.ok(result.text.includes(name), 'the value is shown as typed');
-      assert.ok(!result.body.includes(name), 'and not as markup');
-    }
-  });
-});
-
-describe('a script with a variable recipient', () => {
-  let page, script;
-  before(() => {
-    // "Variabel" also checks "Reply"; the author then words the reply.
-    script = saveScript('variabel', [
-      ['Text1', `${typed(SITE)},${SALES}`],
-      ['Check1', '1'],
-      ['Text10', 'Uw bericht is ontvangen'],
-      ['Text11', 'Dank u wel.'],
-    ]);
-    page = formPage('variabel', script.url, [['to', 'select', [SITE, SALES, VISITOR, 'iemand@example.org']], ...contactFields]);
-  });
-
-  test('an allowed "to" receives the mail', async () => {
-    const t = token('verkoop');
-    const { result, got } = await delivered(() => visit(page, { to: SALES, name: 'An', email: VISITOR, bericht: t }));
-    assert.equal(result.status, 200);
-    assertOnlyMail(got, { sales: 1, visitor: 1 });
-    assert.ok(formMail(got.sales[0], { to: SALES, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(t));
-    assert.equal(got.visitor[0].header('Subject'), 'Uw bericht is ontvangen');
-  });
-
-  test('a "to" the author did not list gets an error page and no mail at all', async () => {
-    for (const to of [VISITOR, 'iemand@example.org']) {
-      const { result, got } = await delivered(() => visit(page, { to, name: 'An', email: VISITOR, bericht: token('verboden') }));
-      assert.ok(result.status >= 400, `status ${result.status} for ${to}`);
+      assert.equal(result.status, 200);
       assertPage(result);
-      assertOnlyMail(got, {});
-    }
-  });
+      assert.ok(result.text.includes(DEFAULT_THANKS));
+      assert.ok(result.hrefs.includes('https://www.example.com'), `home page link among ${result.hrefs}`);
+      assertOnlyMail(got, { site: 1 });
+      const body = formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT });
+      const at = ['Jan Jansen', VISITOR, `ik heb een vraag. ${t}`].map((s) => body.indexOf(s));
+      assert.ok(at.every((i) => i >= 0) && at[0] < at[1] && at[1] < at[2], `fields in form order in:\n${body}`);
+      assert.match(got.site[0].header('X-Mailer') ?? '', /1\.0/);
+      assert.equal(scriptErrors, '', 'the script wrote nothing on its error output');
+    });
 
-  test('CR/LF or a list in "to" adds no recipient', async () => {
-    // [to, the mailbox that must stay empty]
-    const cases = [
-      [`${SITE}\r\nBcc: ${SALES}`, 'sales'],
-      [`${SITE}\nCc: ${SALES}`, 'sales'],
-      [`${SALES}\rTo: ${SITE}`, 'site'],
-      [`${SALES},${SITE}`, 'site'],
-    ];
-    for (const [to, untouched] of cases) {
-      const { got } = await delivered(() =>
-        fetch(script.url, {
-          method: 'POST',
-          headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-          body: new URLSearchParams({ to, name: 'An', email: VISITOR, bericht: token('to') }).toString(),
+    test('missing or blank required fields give a page naming them and no mail', async () => {
+      const { result, got } = await delivered(() => visit(page, { name: 'Jan', email: '', bericht: '   ' }));
+      assertPage(result);
+      assert.ok(!result.text.includes(DEFAULT_THANKS));
+      assert.match(result.text, /email/);
+      assert.match(result.text, /bericht/);
+      assertOnlyMail(got, {});
+    });
+
+    test('a multipart/form-data form is mailed like a plain one, without the file', async () => {
+      const t = token('multipart');
+      const secret = token('bijlage');
+      const mp = formPage('standaard-multipart', script.url, [...contactFields, ['bijlage', 'file']], 'multipart/form-data');
+      const { result, got } = await delivered(() =>
+        visit(mp, { name: 'Zoë Prévost', email: VISITOR, bericht: `€ 12,50 ${t}` }, {
+          files: { bijlage: { name: 'bijlage.txt', mimeType: 'text/plain', buffer: Buffer.from(secret) } },
         }),
       );
-      const what = JSON.stringify(to);
-      assert.equal(got[untouched].length, 0, what);
-      assert.equal(got.bounces.length, 0, what);
-      assert.ok(got.visitor.length <= 1, what);
-      for (const m of [...got.site, ...got.sales]) assert.equal(addresses(m.header('To')).length, 1, what);
+      assert.equal(result.status, 200);
+      assert.ok(result.text.includes(DEFAULT_THANKS));
+      assertOnlyMail(got, { site: 1 });
+      const body = formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT });
+      assert.ok(body.includes('Zoë Prévost') && body.includes(`€ 12,50 ${t}`), body);
+      assert.ok(!got.site[0].raw.includes(secret), 'the file part is not mailed');
+    });
+
+    const unreadBody = Setup.dropsPageOfUnreadBody && 'the script answers before reading the body, and mod_cgid then drops its page';
+    test('a body over 1,000,000 bytes is refused with 413 and sends nothing', { todo: unreadBody }, async () => {
+      const { result, got } = await delivered(() =>
+        visit(page, { name: 'Groot', email: VISITOR }, {
+          before: (p) => p.locator('[name="bericht"]').evaluate((e) => (e.value = 'x'.repeat(1_000_001))),
+        }),
+      );
+      assert.equal(result.status, 413);
+      assertOnlyMail(got, {});
+    });
+
+    // A visitor with a tool of their own, not a browser: raw bodies with line breaks in the
+    // fields that reach a header, each trying to add a recipient.
+    // [field, value, mails the recipient may get]: a broken address may be refused, but
+    // line breaks in the body's fields are ordinary text and the mail goes.
+    const injections = [
+      ['email', (extra) => `${VISITOR}\r\nBcc: ${extra}`, [0, 1]],
+      ['email', (extra) => `${VISITOR}\nCc: ${extra}`, [0, 1]],
+      ['email', (extra) => `${VISITOR}\rTo: ${extra}`, [0, 1]],
+      ['email', (extra) => `${VISITOR}\r\n\r\nTo: ${extra}`, [0, 1]],
+      ['name', (extra) => `Jan\r\nBcc: ${extra}`, [1]],
+      ['name', (extra) => `Jan\nTo: ${extra}`, [1]],
+      ['bericht', (extra) => `regel\r\nBcc: ${extra}\r\n`, [1]],
+      ['x\r\nBcc: ' + SALES, () => 'veld met een kop in zijn naam', [1]],
+    ];
+    test('CR/LF in visitor fields adds no recipient to the delivered mail', async () => {
+      for (const [field, make, allowed] of injections) {
+        const fields = { name: 'Jan', email: VISITOR, bericht: `injectie ${token('crlf')}` };
+        fields[field] = make(`${SALES}, ${VISITOR}`);
+        const { result, got } = await delivered(() =>
+          fetch(script.url, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+            body: new URLSearchParams(fields).toString(),
+          }).then((r) => r.status),
+        );
+        const what = `${JSON.stringify(field)} = ${JSON.stringify(fields[field])} (status ${result})`;
+        assert.ok(allowed.includes(got.site.length), `${what}: ${got.site.length} mails`);
+        assertOnlyMail(got, { site: got.site.length });
+        for (const m of got.site) {
+          assert.deepEqual(addresses(m.header('To')), [SITE], what);
+          assert.deepEqual([...m.all('Cc'), ...m.all('Bcc')], [], what);
+          for (const [, v] of m.rawHeaders) assert.ok(!v.includes(SALES) && !/[\r\n]/.test(v), `${what}: header ${v}`);
+        }
+      }
+    });
+
+    test('a browser form with multi-line fields cannot add a recipient either', async () => {
+      const crlfPage = formPage('standaard-crlf', script.url, [['name', 'textarea'], ['email', 'textarea'], ['bericht', 'textarea']]);
+      // [values, mails the recipient may get]; the browser sends each line break as CR LF.
+      const cases = [
+        [{ name: `Jan\nBcc: ${SALES}`, email: VISITOR, bericht: `Hallo\nBcc: ${SALES}\n${token('textarea')}` }, [1]],
+        [{ name: 'Jan', email: `${VISITOR}\nBcc: ${SALES}`, bericht: token('textarea') }, [0, 1]],
+      ];
+      for (const [values, allowed] of cases) {
+        const { got } = await delivered(() => visit(crlfPage, values));
+        assert.ok(allowed.includes(got.site.length), `${JSON.stringify(values)}: ${got.site.length} mails`);
+        assertOnlyMail(got, { site: got.site.length });
+        for (const m of got.site) {
+          assert.deepEqual(addresses(m.header('To')), [SITE]);
+          assert.deepEqual([...m.all('Cc'), ...m.all('Bcc')], []);
+        }
+      }
+    });
+  });
+
+  describe('a script with a reply to the visitor', () => {
+    test('the recipient gets the form and the visitor the author\'s reply, with nothing of the visitor in it', async () => {
+      const replySubject = `Bedankt voor uw bericht ${token('reply')}`;
+      const replyMessage = 'Wij nemen binnen twee werkdagen contact met u op.';
+      const script = saveScript('antwoord', [
+        ['Text1', typed(SITE)],
+        ['Check2', '1'],
+        ['Text10', replySubject],
+        ['Text11', replyMessage],
+      ]);
+      // "Reply" checks "Variabel" as well, so the form names its recipient.
+      const page = formPage('antwoord', script.url, [['to', 'hidden', SITE], ...contactFields]);
+      const visitorText = token('bezoeker');
+      const { result, got } = await delivered(() => visit(page, { name: 'Piet Klaassen', email: VISITOR, bericht: visitorText }));
+      assert.equal(result.status, 200);
+      assertOnlyMail(got, { site: 1, visitor: 1 });
+      assert.ok(formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(visitorText));
+      const reply = got.visitor[0];
+      assert.deepEqual(addresses(reply.header('To')), [VISITOR]);
+      assert.deepEqual(addresses(reply.header('From')), [SITE]);
+      assert.equal(reply.header('Subject'), replySubject);
+      assert.ok(reply.text.includes(replyMessage), reply.text);
+      assert.ok(!reply.raw.includes(visitorText) && !reply.raw.includes('Piet Klaassen'), 'no visitor text in the reply');
+    });
+  });
+
+  describe('a script that shows the values again', () => {
+    let page;
+    before(() => {
+      const script = saveScript('tonen', [['Text1', typed(SITE)], ['Check3', '1']]);
+      page = formPage('tonen', script.url, contactFields);
+    });
+
+    test('the thanks page and the missing-fields page show what was typed', async () => {
+      const t = token('getoond');
+      const thanks = await delivered(() => visit(page, { name: 'Kees de Vries', email: VISITOR, bericht: t }));
+      assert.ok(thanks.result.text.includes(DEFAULT_THANKS));
+      for (const v of ['Kees de Vries', VISITOR, t]) assert.ok(thanks.result.text.includes(v), `${v} shown`);
+      assertOnlyMail(thanks.got, { site: 1 });
+
+      const missing = await delivered(() => visit(page, { name: 'Kees de Vries', email: VISITOR, bericht: '' }));
+      assert.ok(!missing.result.text.includes(DEFAULT_THANKS));
+      assert.ok(missing.result.text.includes('Kees de Vries'));
+      assertOnlyMail(missing.got, {});
+    });
+
+    test('a <script> in a value is shown as text and never runs', async () => {
+      // The check itself: the same payload unescaped on a page does set the global.
+      const control = await browser.newContext();
+      const cp = await control.newPage();
+      await cp.goto(web.page('control.html', '<!DOCTYPE html><p><script>window.__vantrelInjected = 1</script></p>'));
+      assert.equal(await cp.evaluate(() => window.__vantrelInjected), 1);
+      await control.close();
+
+      const name = '<script>window.__vantrelInjected = 1</script>';
+      const bericht = `<img src="x" onerror="window.__vantrelInjected = 2"> ${token('xss')}`;
+      for (const email of [VISITOR, '']) {
+        const { result } = await delivered(() => visit(page, { name, email, bericht }));
+        assert.equal(result.injected, undefined, `no script ran (email "${email}")`);
+        assert.ok(result.text.includes(name), 'the value is shown as typed');
+        assert.ok(!result.body.includes(name), 'and not as markup');
+      }
+    });
+  });
+
+  describe('a script with a variable recipient', () => {
+    let page, script;
+    before(() => {
+      // "Variabel" also checks "Reply"; the author then words the reply.
+      script = saveScript('variabel', [
+        ['Text1', `${typed(SITE)},${SALES}`],
+        ['Check1', '1'],
+        ['Text10', 'Uw bericht is ontvangen'],
+        ['Text11', 'Dank u wel.'],
+      ]);
+      page = formPage('variabel', script.url, [['to', 'select', [SITE, SALES, VISITOR, 'iemand@example.org']], ...contactFields]);
+    });
+
+    test('an allowed "to" receives the mail', async () => {
+      const t = token('verkoop');
+      const { result, got } = await delivered(() => visit(page, { to: SALES, name: 'An', email: VISITOR, bericht: t }));
+      assert.equal(result.status, 200);
+      assertOnlyMail(got, { sales: 1, visitor: 1 });
+      assert.ok(formMail(got.sales[0], { to: SALES, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(t));
+      assert.equal(got.visitor[0].header('Subject'), 'Uw bericht is ontvangen');
+    });
+
+    test('a "to" the author did not list gets an error page and no mail at all', async () => {
+      for (const to of [VISITOR, 'iemand@example.org']) {
+        const { result, got } = await delivered(() => visit(page, { to, name: 'An', email: VISITOR, bericht: token('verboden') }));
+        assert.ok(result.status >= 400, `status ${result.status} for ${to}`);
+        assertPage(result);
+        assertOnlyMail(got, {});
+      }
+    });
+
+    test('CR/LF or a list in "to" adds no recipient', async () => {
+      // [to, the mailbox that must stay empty]
+      const cases = [
+        [`${SITE}\r\nBcc: ${SALES}`, 'sales'],
+        [`${SITE}\nCc: ${SALES}`, 'sales'],
+        [`${SALES}\rTo: ${SITE}`, 'site'],
+        [`${SALES},${SITE}`, 'site'],
+      ];
+      for (const [to, untouched] of cases) {
+        const { got } = await delivered(() =>
+          fetch(script.url, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+            body: new URLSearchParams({ to, name: 'An', email: VISITOR, bericht: token('to') }).toString(),
+          }),
+        );
+        const what = JSON.stringify(to);
+        assert.equal(got[untouched].length, 0, what);
+        assert.equal(got.bounces.length, 0, what);
+        assert.ok(got.visitor.length <= 1, what);
+        for (const m of [...got.site, ...got.sales]) assert.equal(addresses(m.header('To')).length, 1, what);
+      }
+    });
+  });
+
+  describe('values in Dutch and beyond Latin-1', () => {
+    const subject = 'Reactie via het formulier: é ë € 漢';
+    const thanks = 'Hartelijk dank, Zoë! Wij reageren snel € 漢';
+    let script;
+    before(() => {
+      script = saveScript('uitgebreid', [
+        ['Text1', typed(SITE)],
+        ['Text3', subject],
+        ['Text4', thanks],
+        ['Check3', '1'],
+      ]);
+    });
+
+    for (const enctype of ['application/x-www-form-urlencoded', 'multipart/form-data']) {
+      test(`arrive intact in page and mail (${enctype})`, async () => {
+        const page = formPage(`uitgebreid-${enctype.split('/')[0]}`, script.url, contactFields, enctype);
+        const name = "Gérard van 't Hoëk";
+        const bericht = `Één euro: € — 漢字 — ĳs ${token('unicode')}`;
+        const { result, got } = await delivered(() => visit(page, { name, email: VISITOR, bericht }));
+        assert.equal(result.status, 200);
+        for (const v of [thanks, name, bericht]) assert.ok(result.text.includes(v), `page shows ${v}`);
+        assertOnlyMail(got, { site: 1 });
+        const body = formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject });
+        for (const v of [name, bericht]) assert.ok(body.includes(v), `mail holds ${v}:\n${body}`);
+      });
     }
   });
-});
 
-describe('values in Dutch and beyond Latin-1', () => {
-  const subject = 'Reactie via het formulier: é ë € 漢';
-  const thanks = 'Hartelijk dank, Zoë! Wij reageren snel € 漢';
-  let script;
-  before(() => {
-    script = saveScript('uitgebreid', [
-      ['Text1', typed(SITE)],
-      ['Text3', subject],
-      ['Text4', thanks],
-      ['Check3', '1'],
-    ]);
-  });
-
-  for (const enctype of ['application/x-www-form-urlencoded', 'multipart/form-data']) {
-    test(`arrive intact in page and mail (${enctype})`, async () => {
-      const page = formPage(`uitgebreid-${enctype.split('/')[0]}`, script.url, contactFields, enctype);
-      const name = "Gérard van 't Hoëk";
-      const bericht = `Één euro: € — 漢字 — ĳs ${token('unicode')}`;
-      const { result, got } = await delivered(() => visit(page, { name, email: VISITOR, bericht }));
-      assert.equal(result.status, 200);
-      for (const v of [thanks, name, bericht]) assert.ok(result.text.includes(v), `page shows ${v}`);
-      assertOnlyMail(got, { site: 1 });
-      const body = formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject });
-      for (const v of [name, bericht]) assert.ok(body.includes(v), `mail holds ${v}:\n${body}`);
+  describe('a script whose Perl line asks for taint mode', () => {
+    test('"#!/usr/bin/perl -T" runs and mails', async () => {
+      const script = saveScript('taint', [['Text1', typed(SITE)], ['Text5', '#!/usr/bin/perl -T'], ['Check2', '1'], ['Text10', 'Ontvangen'], ['Text11', 'Dank.']]);
+      assert.equal(readFileSync(script.path, 'utf8').split('\n')[0], '#!/usr/bin/perl -T');
+      const page = formPage('taint', script.url, [['to', 'hidden', SITE], ...contactFields]);
+      const t = token('taint');
+      const { result, got, scriptErrors } = await delivered(() => visit(page, { name: 'Taint', email: VISITOR, bericht: t }));
+      assert.equal(result.status, 200, result.text);
+      assert.ok(result.text.includes(DEFAULT_THANKS));
+      assertOnlyMail(got, { site: 1, visitor: 1 });
+      assert.ok(formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(t));
+      assert.equal(scriptErrors, '');
     });
-  }
-});
-
-describe('a script whose Perl line asks for taint mode', () => {
-  test('"#!/usr/bin/perl -T" runs and mails', async () => {
-    const script = saveScript('taint', [['Text1', typed(SITE)], ['Text5', '#!/usr/bin/perl -T'], ['Check2', '1'], ['Text10', 'Ontvangen'], ['Text11', 'Dank.']]);
-    assert.equal(readFileSync(script.path, 'utf8').split('\n')[0], '#!/usr/bin/perl -T');
-    const page = formPage('taint', script.url, [['to', 'hidden', SITE], ...contactFields]);
-    const t = token('taint');
-    const { result, got, scriptErrors } = await delivered(() => visit(page, { name: 'Taint', email: VISITOR, bericht: t }));
-    assert.equal(result.status, 200, result.text);
-    assert.ok(result.text.includes(DEFAULT_THANKS));
-    assertOnlyMail(got, { site: 1, visitor: 1 });
-    assert.ok(formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(t));
-    assert.equal(scriptErrors, '');
   });
-});
+}));

@@ -2,7 +2,7 @@
 // Everything that is not one of our local mailboxes is refused by the error transport,
 // and smtpd listens on loopback only, so nothing can leave the machine.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, readFileSync, openSync, readSync, closeSync, statSync, writeFileSync, chmodSync } from 'node:fs';
+import { copyFileSync, existsSync, readFileSync, openSync, readSync, closeSync, statSync, writeFileSync, chmodSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { splitMbox, parseMessage } from './mail.mjs';
 
@@ -11,6 +11,7 @@ export const USERS = { site: 'vantrel-site', sales: 'vantrel-sales', visitor: 'v
 export const address = (user) => `${user}@${DOMAIN}`;
 
 const MAIN_CF = '/etc/postfix/main.cf';
+const MAILNAME = '/etc/mailname';
 
 // The log stays at one place under /var: a setting left behind by a run that was killed
 // must never point Postfix at a folder that is gone.
@@ -61,6 +62,7 @@ export class MailServer {
     this.workDir = workDir;
     this.logFile = LOG_FILE;
     this.backup = join(workDir, 'main.cf.orig');
+    this.mailname = undefined; // /etc/mailname as found: its text, or null when there was none
     this.startedByUs = false;
     this.boxes = Object.fromEntries(Object.entries(USERS).map(([k, u]) => [k, new Mailbox(u)]));
     // Bounces of anything refused go back to the sender, the web server's user.
@@ -73,7 +75,8 @@ export class MailServer {
         run('useradd', ['--system', '--no-create-home', '--home-dir', '/nonexistent', '--shell', '/usr/sbin/nologin', user]);
     }
     copyFileSync(MAIN_CF, this.backup);
-    writeFileSync('/etc/mailname', 'localhost\n');
+    this.mailname = existsSync(MAILNAME) ? readFileSync(MAILNAME) : null;
+    writeFileSync(MAILNAME, 'localhost\n');
     writeFileSync(this.logFile, '');
     chmodSync(this.logFile, 0o644);
     const settings = {
@@ -112,6 +115,8 @@ export class MailServer {
       copyFileSync(this.backup, MAIN_CF);
       if (!this.startedByUs) status('postfix', ['reload']);
     }
+    if (this.mailname) writeFileSync(MAILNAME, this.mailname);
+    else if (this.mailname === null) rmSync(MAILNAME, { force: true });
   }
 
   log() {
