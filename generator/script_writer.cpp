@@ -118,7 +118,17 @@ SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std:
     if (!set.complete())
         return {false, {}, "the template set did not load completely"};
 
+    // A field of one line holds no line break; in the script it would start a new line.
+    for (const auto &row : kReplacementRows)
+        if (row.valueKind == ReplacementRow::Source::Field && row.valueField != &FormValues::editedHeader &&
+            row.valueField != &FormValues::editedFooter &&
+            (values.*row.valueField).find_first_of("\r\n") != std::string::npos)
+            return {false, {}, "a one-line field holds a line break"};
+
     set.workingCopy = fillTemplate(set.loadedTemplate, values);
+    // Every value must come back from the script exactly as typed, or nothing is written.
+    if (const char *why = whyValuesAreNotCarried(set.workingCopy, *set.loadedTemplate, set.templateDocuments))
+        return {false, {}, why};
 
     const std::string path = outputPathFor(programFolder, values.title);
     if (path.empty())

@@ -31,6 +31,7 @@ LoadOutcome LoadTemplates(TemplateSet &set, const std::string &programFolder)
             if (step.slot == TemplateSet::WorkingCopy) {
                 set.loadedTemplate = set.workingCopy.sharedText();
                 set.templateEncoding = set.workingCopy.encoding();
+                set.templateDocuments = findHereDocuments(*set.loadedTemplate);
             }
         } catch (...) {
             // Any failure, not only an unreadable file: the load stops here, as designed.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "here_documents.h"
 #include "text_buffer.h"
 
 #include <array>
@@ -29,6 +30,8 @@ struct TemplateSet {
     // The template as loaded: every Save starts again from this.
     std::shared_ptr<const std::string> loadedTemplate = std::make_shared<const std::string>();
     Encoding templateEncoding = Encoding::Utf8;
+    // Its here-documents, found once: the Save checks each value against them.
+    std::vector<HereDocument> templateDocuments;
 
     // Slots that loaded, in order; a failure stops the rest.
     int loadedCount = 0;

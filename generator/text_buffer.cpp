@@ -331,6 +331,21 @@ void TextBuffer::SelText(std::string_view value)
     segments_.insert(segments_.erase(at), pieces.begin(), pieces.end());
 }
 
+std::vector<TextBuffer::Piece> TextBuffer::pieces() const
+{
+    std::vector<Piece> out;
+    out.reserve(segments_.size());
+    std::size_t origin = 0;
+    for (const auto &s : segments_) {
+        if (!s.written)
+            origin = static_cast<std::size_t>(s.text.data() - base_->data());
+        out.push_back({s.text, s.written, origin});
+        if (!s.written)
+            origin += s.text.size();
+    }
+    return out;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> TextBuffer::selectionRange() const
 {
     if (!selection_)

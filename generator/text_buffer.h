@@ -76,6 +76,15 @@ public:
             sink(s.text);
     }
 
+    // The content as pieces, each with whether SelText wrote it and where it stands in the
+    // text the buffer started from; a written piece stands where the text it replaced began.
+    struct Piece {
+        std::string_view text;
+        bool written = false;
+        std::size_t origin = 0;
+    };
+    std::vector<Piece> pieces() const;
+
 private:
     // The document is a run of views: pieces of the shared original text and
     // values written by SelText, so no replacement copies the rest of the document.

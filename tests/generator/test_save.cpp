@@ -2,6 +2,7 @@
 #include "script_writer.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +130,8 @@ private slots:
     void byteOrderMarksAreDropped_data();
     void byteOrderMarksAreDropped();
     void scriptIsExecutable();
+    void valuesComeBackFromPerlOrNothingIsWritten_data();
+    void valuesComeBackFromPerlOrNothingIsWritten();
 };
 
 void TestSave::rows_data()
@@ -382,6 +385,74 @@ void TestSave::scriptIsExecutable()
     struct stat st {};
     QCOMPARE(stat((f.path() + "/form.cgi").toLocal8Bit().constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0750));
+}
+
+void TestSave::valuesComeBackFromPerlOrNothingIsWritten_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("carried");
+
+    QTest::newRow("quotes, sigils, backslashes") << Edit([](FormValues &v) {
+        v.subject = "'\"$x @y \\n \\";
+        v.editedHeader = "<p>$HOME @ARGV \\' \"</p>\n<<'T_FOOTER'\n";
+    }) << true;
+    QTest::newRow("header line is another terminator") << Edit([](FormValues &v) { v.editedHeader = "T_FOOTER\nT_SUBJECT"; }) << true;
+    QTest::newRow("header line is its own terminator") << Edit([](FormValues &v) { v.editedHeader = "a\nT_HEADER\nb\n"; }) << false;
+    QTest::newRow("own terminator with a CR") << Edit([](FormValues &v) { v.editedHeader = "T_HEADER\r"; }) << false;
+    QTest::newRow("own terminator indented") << Edit([](FormValues &v) { v.editedHeader = " T_HEADER\n"; }) << true;
+    QTest::newRow("own terminator as the last line") << Edit([](FormValues &v) { v.editedHeader = "a\nT_HEADER"; }) << false;
+    QTest::newRow("indented document, indented terminator") << Edit([](FormValues &v) { v.mailProgram = "T_MAIL"; }) << false;
+    QTest::newRow("CR LF in the header") << Edit([](FormValues &v) { v.editedHeader = "a\r\nb\n"; }) << false;
+    QTest::newRow("CR at the header's end") << Edit([](FormValues &v) { v.editedHeader = "ab\r"; }) << false;
+    QTest::newRow("lone CR inside a line") << Edit([](FormValues &v) { v.editedHeader = "a\rb\n"; }) << true;
+    QTest::newRow("footer runs into its terminator") << Edit([](FormValues &v) { v.editedFooter = "<p>x</p>"; }) << false;
+    QTest::newRow("footer with its line end") << Edit([](FormValues &v) { v.editedFooter = "<p>x</p>\n\n"; }) << true;
+    QTest::newRow("empty footer") << Edit([](FormValues &v) { v.editedFooter = ""; }) << true;
+    QTest::newRow("subject is its own terminator") << Edit([](FormValues &v) { v.subject = "T_SUBJECT"; }) << false;
+    QTest::newRow("subject is the header's terminator") << Edit([](FormValues &v) { v.subject = "T_HEADER"; }) << true;
+    QTest::newRow("sigil in an interpolating document") << Edit([](FormValues &v) { v.thanks = "5 $"; }) << false;
+    QTest::newRow("plain text in an interpolating document") << Edit([](FormValues &v) { v.thanks = "Dank!"; }) << true;
+    QTest::newRow("line break in a one-line field") << Edit([](FormValues &v) { v.subject = "a\nb"; }) << false;
+    QTest::newRow("interpreter without #!") << Edit([](FormValues &v) { v.perlLine = "/usr/bin/perl"; }) << false;
+    QTest::newRow("interpreter that is not perl") << Edit([](FormValues &v) { v.perlLine = "#!/bin/sh"; }) << false;
+    QTest::newRow("perl through env") << Edit([](FormValues &v) { v.perlLine = "#!/usr/bin/env perl"; }) << true;
+}
+
+void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
+{
+    QFETCH(Edit, edit);
+    QFETCH(bool, carried);
+    // Header and subject chomped, footer as it stands, the rest with the line end of their line.
+    const QByteArray tmpl = "#!/usr/bin/perl\n"
+                            "use strict;\n"
+                            "chomp(my $h = <<'T_HEADER');\n" + kHeader + "\nT_HEADER\n"
+                            "my $f = <<'T_FOOTER';\n" + kFooter + "T_FOOTER\n"
+                            "chomp(my $s = <<'T_SUBJECT');\nForm Results\nT_SUBJECT\n"
+                            "my $t = <<\"T_THANKS\";\nBDank u wel voor uw medewerking.\nT_THANKS\n"
+                            "my $m = <<~T_MAIL;\n    /usr/sbin/sendmail\n    T_MAIL\n"
+                            "binmode STDOUT;\nprint join(\"\\0\", $h, $f, $s, $t, $m);\n";
+    Folder f(tmpl);
+    QVERIFY(f.load().ok);
+    auto v = f.values();
+    QVERIFY(Save(f.set, v, f.folder()).ok);
+    const QByteArray earlier = readFile(f.path() + "/form.cgi");
+    edit(v);
+    const auto outcome = Save(f.set, v, f.folder());
+    QCOMPARE(outcome.ok, carried);
+    if (!carried) {
+        QCOMPARE(QString::fromStdString(outcome.message()), QString(messages::kError));
+        QCOMPARE(readFile(f.path() + "/form.cgi"), earlier);
+        return;
+    }
+    QProcess perl;
+    perl.start("perl", {f.path() + "/form.cgi"});
+    QVERIFY(perl.waitForFinished());
+    QCOMPARE(perl.readAllStandardError(), QByteArray());
+    const QList<QByteArray> read = perl.readAllStandardOutput().split('\0');
+    const QList<QByteArray> typed = {QByteArray::fromStdString(v.editedHeader), QByteArray::fromStdString(v.editedFooter),
+                                     QByteArray::fromStdString(v.subject), QByteArray::fromStdString(v.thanks) + "\n",
+                                     QByteArray::fromStdString(v.mailProgram) + "\n"};
+    QCOMPARE(read, typed);
 }
 
 QTEST_APPLESS_MAIN(TestSave)

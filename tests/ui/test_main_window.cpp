@@ -46,8 +46,10 @@ const QByteArray kTemplate = "#!/usr/bin/perl\n"
                              "$reply = a090; $rsubject = \"b090\"; $rmessage = \"c090\";\n"
                              "@required = ('email','name');\n"
                              "$show = a080; $again = a070;\n"
-                             "print <<END;\n" +
-                             kHeader + kFooter + "END\n";
+                             // The page ends in a line end of its own, so a typed footer
+                             // without one still leaves END alone on its line.
+                             "print <<'END';\n" +
+                             kHeader + kFooter + "\nEND\n";
 const QByteArray kReadme = "Vul de velden in en kies Opslaan.\n";
 
 // A program folder of the test's own, a registry over it and the messages shown.
@@ -416,8 +418,8 @@ void TestMainWindow::saveWritesTheFieldsAsTyped_data()
                                                    "$reply = 0; $rsubject = \"b090\"; $rmessage = \"c090\";\n"
                                                    "@required = (email,bericht);\n"
                                                    "$show = 0; $again = 0;\n"
-                                                   "print <<END;\n"
-                                                   "<h1>Kop</h1>\n<p>Welkom</p>\n<p>Voet</p>\nEND\n\r\n");
+                                                   "print <<'END';\n"
+                                                   "<h1>Kop</h1>\n<p>Welkom</p>\n<p>Voet</p>\n\nEND\n\r\n");
     QTest::newRow("every field typed")
         << QStringList{"Text1=info\\@site.test", "Text3=Vraag", "Text4=Dank!", "Text5=#!/opt/bin/perl",
                        "Text6=2.15", "Text7=/opt/sendmail", "Text8=site.test", "Text9=formulier",
@@ -434,8 +436,8 @@ void TestMainWindow::saveWritesTheFieldsAsTyped_data()
                       "$reply = 1; $rsubject = \"Re: vraag\"; $rmessage = \"Tot snel\";\n"
                       "@required = (naam,adres);\n"
                       "$show = 1; $again = 1;\n"
-                      "print <<END;\n"
-                      "<h1>Eigen kop</h1><p>Eigen voet</p>END\n\r\n");
+                      "print <<'END';\n"
+                      "<h1>Eigen kop</h1><p>Eigen voet</p>\nEND\n\r\n");
 }
 
 void TestMainWindow::saveWritesTheFieldsAsTyped()

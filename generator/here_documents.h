@@ -1,0 +1,37 @@
+#pragma once
+
+#include "text_buffer.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// The body of one Perl here-document: the lines between the line that opens it and the
+// line that ends it, as byte offsets into the script.
+struct HereDocument {
+    std::string terminator;
+    bool literal = false;  // <<'NAME': no interpolation, the body is taken as it stands
+    bool indented = false; // <<~NAME: the terminator may stand indented
+    std::size_t begin = 0; // first byte of the body
+    std::size_t end = 0;   // first byte of the terminator line (the script's end when there is none)
+};
+
+// The here-documents of a script, in order, found line by line as perl reads them: a body
+// runs to the first line equal to its terminator, with perl's own allowances (a CR before
+// the line end; leading blanks for <<~). Nothing after __END__ or __DATA__ is code.
+std::vector<HereDocument> findHereDocuments(std::string_view script);
+
+// Why the filled template would not give every written value back exactly as written, or
+// nullptr when it does. `filled` is a buffer that started from `original`, whose
+// here-documents are `documents` (as findHereDocuments gives them):
+//  - a value written inside a here-document must stay inside it (no line of it may end the
+//    document early), keep its line ends as they are (perl reads CR LF in a body as LF),
+//    and not be interpolated (no $, @ or \ in a document that interpolates);
+//  - the script starts with an interpreter line that names perl.
+const char *whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
+                                   std::span<const HereDocument> documents);
+
+} // namespace vantrel
