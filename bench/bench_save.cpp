@@ -61,11 +61,11 @@ struct Fixture {
         std::ofstream(dir / "footer.txt", std::ios::binary) << footer;
         std::ofstream(dir / "mailer.cgi", std::ios::binary) << tmpl;
         bytes = tmpl.size();
-        if (!LoadTemplates(set, dir.string()).ok)
+        if (!loadTemplates(set, dir.string()).ok)
             std::abort();
         values = FormValues::designed();
-        values.defaultHeader = set.defaultHeader.Text();
-        values.defaultFooter = set.defaultFooter.Text();
+        values.defaultHeader = set.defaultHeader.text();
+        values.defaultFooter = set.defaultFooter.text();
         values.editedHeader = "<html><body>\n";
         values.editedFooter = "</body></html>\n";
         values.title = "bench";
@@ -87,7 +87,7 @@ void BM_Save(benchmark::State &state)
 {
     auto &f = fixture(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        auto outcome = Save(f.set, f.values, f.dir.string());
+        auto outcome = saveScript(f.set, f.values, f.dir.string());
         if (!outcome.ok)
             state.SkipWithError(outcome.detail.c_str());
     }

@@ -91,15 +91,15 @@ int main(int argc, char *argv[])
 
     // The script as an author would save it, with the mail program pointed at the sink.
     vantrel::TemplateSet set;
-    if (!vantrel::LoadTemplates(set, folder.string()).ok)
+    if (!vantrel::loadTemplates(set, folder.string()).ok)
         return fail(vantrel::messages::kTemplatesNotFound);
     auto values = vantrel::FormValues::designed();
-    values.defaultHeader = values.editedHeader = set.defaultHeader.Text();
-    values.defaultFooter = values.editedFooter = set.defaultFooter.Text();
+    values.defaultHeader = values.editedHeader = set.defaultHeader.text();
+    values.defaultFooter = values.editedFooter = set.defaultFooter.text();
     values.recipient = "site\\@example.nl";
     values.mailProgram = VANTREL_DISCARD_MAIL;
     values.title = "formulier";
-    const auto saved = vantrel::Save(set, values, folder.string());
+    const auto saved = vantrel::saveScript(set, values, folder.string());
     if (!saved.ok)
         return fail(saved.message() + " (" + saved.detail + ")");
 

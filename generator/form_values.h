@@ -12,27 +12,30 @@ inline constexpr const char *kSampleHomeHost = "www.example.com";
 
 // Everything a Save reads from the main window, at the moment of the Save.
 struct FormValues {
-    std::string defaultHeader;   // RichTextBox3
-    std::string defaultFooter;   // RichTextBox4
-    std::string editedHeader;    // RichTextBox1
-    std::string editedFooter;    // RichTextBox2
+    // The header and footer as loaded, which the Save searches for, and as edited.
+    std::string defaultHeader;
+    std::string defaultFooter;
+    std::string editedHeader;
+    std::string editedFooter;
 
-    std::string recipient;       // Text1
-    bool variableRecipient = false; // Check1
-    std::string varText;         // var
-    std::string var2Text;        // var2
-    std::string subject;         // Text3
-    std::string thanks;          // Text4
-    std::string perlLine;        // Text5
-    std::string version;         // Text6
-    std::string mailProgram;     // Text7
-    std::string homepage;        // Text8
-    std::string title;           // Text9
-    bool reply = false;          // Check2
-    std::string replySubject;    // Text10
-    std::string replyMessage;    // Text11
-    std::string requiredFields;  // Text12
-    bool showValues = false;     // Check3
+    std::string recipient;
+    // The script takes its recipient from the form: `var2Text` replaces the statement `varText`.
+    bool variableRecipient = false;
+    std::string varText;
+    std::string var2Text;
+    std::string subject;
+    std::string thanks;
+    std::string perlLine;
+    std::string version;
+    std::string mailProgram;
+    std::string homepage;
+    std::string title; // names the written file: "<title>.cgi"
+    // The script answers the visitor too, with this subject and message.
+    bool reply = false;
+    std::string replySubject;
+    std::string replyMessage;
+    std::string requiredFields;
+    bool showValues = false;
 
     // The fields' designed texts; the four header and footer texts are left empty.
     static FormValues designed();
@@ -53,7 +56,7 @@ inline constexpr const char *kVersion = "1.0";
 inline constexpr const char *kMailProgram = "/usr/sbin/sendmail";
 inline constexpr const char *kHomepage = "https://www.example.com";
 inline constexpr const char *kRequiredFields = "email,bericht";
-inline constexpr const char *kNameTextbox = "email"; // Text2: shown only
+inline constexpr const char *kNameTextbox = "email"; // shown only, never saved
 } // namespace designed
 
 } // namespace vantrel

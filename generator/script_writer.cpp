@@ -91,8 +91,8 @@ TextBuffer fillTemplate(std::shared_ptr<const std::string> loadedTemplate, const
     for (const auto &row : kReplacementRows) {
         if (!rowRuns(row, values))
             continue;
-        buf.Find(searchTextOf(row, values));
-        buf.SelText(valueOf(row, values));
+        buf.selectFirst(searchTextOf(row, values));
+        buf.replaceSelection(valueOf(row, values));
     }
     return buf;
 }
@@ -141,7 +141,7 @@ SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std:
     if (set.templateEncoding == Encoding::Utf8) {
         set.workingCopy.forEachPiece([&](std::string_view piece) { pieces.push_back(piece); });
     } else {
-        auto bytes = encodeText(set.workingCopy.Text(), set.templateEncoding);
+        auto bytes = encodeText(set.workingCopy.text(), set.templateEncoding);
         if (!bytes)
             return {false, {}, "a character has no place in the template's encoding"};
         encoded = std::move(*bytes);
@@ -159,7 +159,7 @@ SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std:
 
 } // namespace
 
-SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+SaveOutcome saveScript(TemplateSet &set, const FormValues &values, const std::string &programFolder)
 {
     try {
         return saveUnguarded(set, values, programFolder);

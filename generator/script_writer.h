@@ -43,6 +43,6 @@ std::string outputPathFor(const std::string &programFolder, const std::string &t
 
 // The Save: fills the template from `values`, leaves the result in the set's working
 // copy and writes it to the program folder as "<title>.cgi".
-SaveOutcome Save(TemplateSet &set, const FormValues &values, const std::string &programFolder);
+SaveOutcome saveScript(TemplateSet &set, const FormValues &values, const std::string &programFolder);
 
 } // namespace vantrel

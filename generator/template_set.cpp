@@ -22,12 +22,12 @@ TextBuffer &TemplateSet::buffer(Slot slot)
     throw std::logic_error("no such template slot");
 }
 
-LoadOutcome LoadTemplates(TemplateSet &set, const std::string &programFolder)
+LoadOutcome loadTemplates(TemplateSet &set, const std::string &programFolder)
 {
     set.loadedCount = 0;
     for (const auto &step : kLoadOrder) {
         try {
-            set.buffer(step.slot).LoadFile(joinPath(programFolder, step.file));
+            set.buffer(step.slot).loadFile(joinPath(programFolder, step.file));
             if (step.slot == TemplateSet::WorkingCopy) {
                 set.loadedTemplate = set.workingCopy.sharedText();
                 set.templateEncoding = set.workingCopy.encoding();

@@ -21,11 +21,11 @@ std::string joinPath(const std::string &folder, const std::string &name);
 struct TemplateSet {
     enum Slot { DefaultHeader, DefaultFooter, WorkingCopy, EditedHeader, EditedFooter, SlotCount };
 
-    TextBuffer defaultHeader;  // RichTextBox3
-    TextBuffer defaultFooter;  // RichTextBox4
-    TextBuffer workingCopy;    // RichTextBox5
-    TextBuffer editedHeader;   // RichTextBox1
-    TextBuffer editedFooter;   // RichTextBox2
+    TextBuffer defaultHeader;
+    TextBuffer defaultFooter;
+    TextBuffer workingCopy; // the template, then the last Save's result
+    TextBuffer editedHeader;
+    TextBuffer editedFooter;
 
     // The template as loaded: every Save starts again from this.
     std::shared_ptr<const std::string> loadedTemplate = std::make_shared<const std::string>();
@@ -47,7 +47,7 @@ struct LoadOutcome {
 };
 
 // Fills the set from the program folder in the fixed order; stops at the first failure.
-LoadOutcome LoadTemplates(TemplateSet &set, const std::string &programFolder);
+LoadOutcome loadTemplates(TemplateSet &set, const std::string &programFolder);
 
 // The load order as data: which slot reads which file.
 struct LoadStep {

@@ -249,14 +249,14 @@ std::string readFileBytes(const std::string &path)
     }
 }
 
-void TextBuffer::LoadFile(const std::string &path)
+void TextBuffer::loadFile(const std::string &path)
 {
     auto decoded = decodeFileBytes(readFileBytes(path));
     setText(std::move(decoded.text));
     encoding_ = decoded.encoding;
 }
 
-std::string TextBuffer::Text() const
+std::string TextBuffer::text() const
 {
     if (segments_.size() == 1 && base_ && segments_[0].text.size() == base_->size())
         return *base_;
@@ -271,7 +271,7 @@ std::shared_ptr<const std::string> TextBuffer::sharedText() const
 {
     if (base_ && size() == base_->size() && values_.empty())
         return base_;
-    return std::make_shared<const std::string>(Text());
+    return std::make_shared<const std::string>(text());
 }
 
 std::size_t TextBuffer::size() const
@@ -297,7 +297,7 @@ void TextBuffer::setShared(std::shared_ptr<const std::string> text)
     selection_.reset();
 }
 
-void TextBuffer::Find(std::string_view needle)
+void TextBuffer::selectFirst(std::string_view needle)
 {
     selection_.reset();
     if (needle.empty())
@@ -314,7 +314,7 @@ void TextBuffer::Find(std::string_view needle)
     }
 }
 
-void TextBuffer::SelText(std::string_view value)
+void TextBuffer::replaceSelection(std::string_view value)
 {
     if (!selection_)
         return;

@@ -35,8 +35,8 @@ std::optional<std::string> encodeText(std::string_view utf8, Encoding encoding);
 // Reads a whole file; throws FileError.
 std::string readFileBytes(const std::string &path);
 
-// One document and a selection. Text written through SelText is remembered, and
-// Find passes over it, so a value written by one replacement is never taken
+// One document and a selection. Text written through replaceSelection is remembered, and
+// selectFirst passes over it, so a value written by one replacement is never taken
 // for the search text of a later one.
 class TextBuffer {
 public:
@@ -47,23 +47,23 @@ public:
 
     // Replaces the content with the file's text; on failure throws FileError
     // and leaves the buffer as it was.
-    void LoadFile(const std::string &path);
+    void loadFile(const std::string &path);
 
-    std::string Text() const;
+    std::string text() const;
     // The content as a shared string; no copy while nothing was written into it.
     std::shared_ptr<const std::string> sharedText() const;
     void setText(std::string text);
     void setShared(std::shared_ptr<const std::string> text);
 
-    // Selects the first case-sensitive occurrence outside written text.
+    // Selects the first case-sensitive occurrence outside written text (the platform's Find).
     // An empty or missing string leaves nothing selected.
-    void Find(std::string_view needle);
+    void selectFirst(std::string_view needle);
 
-    // Replaces the selection; without a selection nothing changes.
-    void SelText(std::string_view value);
+    // Replaces the selection (the platform's SelText); without a selection nothing changes.
+    void replaceSelection(std::string_view value);
 
     bool hasSelection() const { return selection_.has_value(); }
-    // Offset and length of the selection within Text(), for callers that show it.
+    // Offset and length of the selection within text(), for callers that show it.
     std::optional<std::pair<std::size_t, std::size_t>> selectionRange() const;
 
     Encoding encoding() const { return encoding_; }
@@ -87,7 +87,7 @@ public:
 
 private:
     // The document is a run of views: pieces of the shared original text and
-    // values written by SelText, so no replacement copies the rest of the document.
+    // values written by replaceSelection, so no replacement copies the rest of the document.
     struct Segment {
         std::string_view text;
         bool written = false;

@@ -13,7 +13,7 @@ public:
     explicit AboutWindow(WindowRegistry &registry);
 
     // Nothing to load: every creation shows the same texts.
-    void Load() {}
+    void load() {}
 };
 
 } // namespace vantrel::ui

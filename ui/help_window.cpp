@@ -7,6 +7,8 @@
 #include "messages.h"
 #include "printer.h"
 #include "rich_text_box.h"
+#include "template_set.h"
+#include "text_buffer.h"
 #include "window_registry.h"
 
 #include <QGroupBox>
@@ -42,11 +44,11 @@ HelpWindow::HelpWindow(WindowRegistry &registry) : registry_(registry)
     connect(print, &QPushButton::clicked, this, &HelpWindow::printText);
 }
 
-void HelpWindow::Load()
+void HelpWindow::load()
 {
     try {
-        text_->LoadFile(registry_.programFolder() + QStringLiteral("/readme.txt"));
-    } catch (...) {
+        text_->loadFile(QString::fromStdString(joinPath(registry_.programFolder().toStdString(), kHelpFile)));
+    } catch (const FileError &) {
         showMessage(this, QString::fromUtf8(messages::kHelpNotFound));
     }
 }
@@ -54,8 +56,8 @@ void HelpWindow::Load()
 void HelpWindow::printText()
 {
     try {
-        printOnDefaultPrinter(text_->Text());
-    } catch (...) {
+        printOnDefaultPrinter(text_->text());
+    } catch (const PrinterError &) {
         showMessage(this, QString::fromUtf8(messages::kPrinterNotFound));
     }
 }

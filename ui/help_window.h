@@ -14,7 +14,7 @@ public:
     explicit HelpWindow(WindowRegistry &registry);
 
     // Reads "readme.txt" from the program folder; a missing file leaves the box empty.
-    void Load();
+    void load();
 
 private:
     void printText();

@@ -12,12 +12,12 @@ namespace {
 
 namespace designed = vantrel::designed;
 
-constexpr const char *kForm1 = "Form1";
-constexpr const char *kTabs = "SSTab1";
+constexpr const char *kForm1 = kMainWindowName;
+constexpr const char *kTabs = kMainTabStripName;
 
 const Control kMainControls[] = {
     {"Image1", kForm1, -1, {0, 0, 795, 7125}, ""},
-    {"SSTab1", kForm1, -1, {960, 240, 7095, 7335}, ""},
+    {kMainTabStripName, kForm1, -1, {960, 240, 7095, 7335}, ""},
     {"Command2", kForm1, -1, {6480, 7680, 1575, 375}, "Opslaan"},
     // Tab 0 "Ontvanger"
     {"Label1", kTabs, 0, {240, 840, 3255, 255}, "Ontvanger (e-mail adres)"},
@@ -67,34 +67,34 @@ const Control kMainControls[] = {
 };
 
 const Control kAboutControls[] = {
-    {"Image1", "Form2", -1, {120, 360, 480, 480}, ""},
-    {"Label1", "Form2", -1, {840, 240, 5055, 735}, "Vantrel"},
-    {"Label2", "Form2", -1, {2040, 720, 1455, 375}, "V 1.1"},
-    {"Label3", "Form2", -1, {720, 1200, 5175, 255}, "Geschreven door Brennock scripting"},
-    {"Label4", "Form2", -1, {0, 1920, 5175, 255}, "Copyright (c) 2026 Brennock scripting"},
-    {"Command1", "Form2", -1, {6120, 3600, 1215, 375}, "Ok"},
+    {"Image1", kAboutWindowName, -1, {120, 360, 480, 480}, ""},
+    {"Label1", kAboutWindowName, -1, {840, 240, 5055, 735}, "Vantrel"},
+    {"Label2", kAboutWindowName, -1, {2040, 720, 1455, 375}, "V 1.1"},
+    {"Label3", kAboutWindowName, -1, {720, 1200, 5175, 255}, "Geschreven door Brennock scripting"},
+    {"Label4", kAboutWindowName, -1, {0, 1920, 5175, 255}, "Copyright (c) 2026 Brennock scripting"},
+    {"Command1", kAboutWindowName, -1, {6120, 3600, 1215, 375}, "Ok"},
 };
 
 const Control kHelpControls[] = {
-    {"Frame1", "Form3", -1, {120, 120, 6735, 975}, "Vantrel help"},
+    {"Frame1", kHelpWindowName, -1, {120, 120, 6735, 975}, "Vantrel help"},
     {"Label1", "Frame1", -1, {360, 480, 6255, 375}, "Als u hulp nodig heeft voor Vantrel kunt u het hier verkrijgen"},
-    {"RichTextBox1", "Form3", -1, {120, 1200, 6735, 4215}, ""},
-    {"Command1", "Form3", -1, {5400, 5520, 1455, 255}, "Afsluiten"},
-    {"Command2", "Form3", -1, {3720, 5520, 1455, 255}, "Afdrukken"},
+    {"RichTextBox1", kHelpWindowName, -1, {120, 1200, 6735, 4215}, ""},
+    {"Command1", kHelpWindowName, -1, {5400, 5520, 1455, 255}, "Afsluiten"},
+    {"Command2", kHelpWindowName, -1, {3720, 5520, 1455, 255}, "Afdrukken"},
 };
 
 const Control kStartupControls[] = {
-    {"Frame1", "Form5", -1, {0, 0, 4575, 1095}, ""},
+    {"Frame1", kStartupWindowName, -1, {0, 0, 4575, 1095}, ""},
     {"Image1", "Frame1", -1, {120, 240, 480, 480}, ""},
     {"Label1", "Frame1", -1, {720, 360, 3375, 375},
      "What's your language?                                       Welke taal spreekt u?"},
-    {"Option3", "Form5", -1, {1200, 1200, 1575, 255}, "English"},
-    {"Option2", "Form5", -1, {1200, 1560, 1695, 375}, "Nederlands"},
-    {"Command1", "Form5", -1, {3600, 1560, 1095, 375}, "Ok"},
+    {"Option3", kStartupWindowName, -1, {1200, 1200, 1575, 255}, "English"},
+    {"Option2", kStartupWindowName, -1, {1200, 1560, 1695, 375}, "Nederlands"},
+    {"Command1", kStartupWindowName, -1, {3600, 1560, 1095, 375}, "Ok"},
 };
 
 constexpr std::array<const char *, 26> kFocus = {
-    "SSTab1", "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4",
+    kMainTabStripName, "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4",
     "Text3", "Text2", "Check1", "Text1", "Text11", "Text12", "RichTextBox1", "Check3", "Check4",
     "RichTextBox2", "Command1", "RichTextBox3", "RichTextBox4", "RichTextBox5", "Command2", "var", "var2"};
 
@@ -110,10 +110,10 @@ const Control &Window::control(std::string_view controlName) const
     throw std::out_of_range(std::string(name) + " has no control " + std::string(controlName));
 }
 
-const Window kMainWindow{"Form1", "Brennock scripting Vantrel", 8085, 8040, kMainControls};
-const Window kAboutWindow{"Form2", "Informatie", 7440, 4035, kAboutControls};
-const Window kHelpWindow{"Form3", "Help", 6975, 5805, kHelpControls};
-const Window kStartupWindow{"Form5", "Select your language", 4680, 1920, kStartupControls};
+const Window kMainWindow{kMainWindowName, "Brennock scripting Vantrel", 8085, 8040, kMainControls};
+const Window kAboutWindow{kAboutWindowName, "Informatie", 7440, 4035, kAboutControls};
+const Window kHelpWindow{kHelpWindowName, "Help", 6975, 5805, kHelpControls};
+const Window kStartupWindow{kStartupWindowName, "Select your language", 4680, 1920, kStartupControls};
 
 const std::span<const char *const> kMainFocusOrder = kFocus;
 const std::span<const char *const> kMainTabCaptions = kTabCaptions;

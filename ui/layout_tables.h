@@ -8,6 +8,13 @@
 // The designed windows as data: every control's place, size and designed text.
 namespace vantrel::ui::layout {
 
+// The windows' and the tab strip's designer names, which other windows and the tests use.
+inline constexpr const char *kMainWindowName = "Form1";
+inline constexpr const char *kAboutWindowName = "Form2";
+inline constexpr const char *kHelpWindowName = "Form3";
+inline constexpr const char *kStartupWindowName = "Form5";
+inline constexpr const char *kMainTabStripName = "SSTab1";
+
 struct Control {
     const char *name;      // designer name, also the widget's objectName
     const char *container; // the window's name, "SSTab1", "Frame1" or "Frame2"

@@ -23,15 +23,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <variant>
 
 namespace vantrel::ui {
 
 namespace {
-
-constexpr std::string_view kTabsName = "SSTab1";
-constexpr std::string_view kFramePrefix = "Frame";
 
 // The switch's two captions are English in both interface languages.
 constexpr const char *kShowingDefaults = "<< Changed";
@@ -39,7 +38,49 @@ constexpr const char *kShowingEdited = "Standard >>";
 
 const QColor kLightGrey(192, 192, 192);
 // Labels and the check box that the design gives a light grey background.
-constexpr std::string_view kGreyControls[] = {"Label1", "Check1", "Label2"};
+constexpr const char *kGreyControls[] = {"Label1", "Check1", "Label2"};
+// The defaults show the templates as loaded, smaller and read-only: the Save searches for them.
+constexpr const char *kDefaultBoxes[] = {"RichTextBox3", "RichTextBox4"};
+constexpr const char *kDisabledControls[] = {"Text2", "Text10", "Text11"};
+// The statements of the variable recipient, the working copy and the defaults' frames.
+constexpr const char *kHiddenControls[] = {"var", "var2", "RichTextBox5", "Frame1", "Frame2"};
+constexpr const char *kVersionField = "Text6";
+constexpr int kVersionLength = 3;
+
+// What a Save reads, control by control: a text into a string, a check box into a flag.
+struct SaveBinding {
+    const char *control;
+    std::variant<std::string FormValues::*, bool FormValues::*> member;
+};
+const SaveBinding kSaveBindings[] = {
+    {"RichTextBox3", &FormValues::defaultHeader},
+    {"RichTextBox4", &FormValues::defaultFooter},
+    {"RichTextBox1", &FormValues::editedHeader},
+    {"RichTextBox2", &FormValues::editedFooter},
+    {"Text1", &FormValues::recipient},
+    {"Check1", &FormValues::variableRecipient},
+    {"var", &FormValues::varText},
+    {"var2", &FormValues::var2Text},
+    {"Text3", &FormValues::subject},
+    {"Text4", &FormValues::thanks},
+    {"Text5", &FormValues::perlLine},
+    {"Text6", &FormValues::version},
+    {"Text7", &FormValues::mailProgram},
+    {"Text8", &FormValues::homepage},
+    {"Text9", &FormValues::title},
+    {"Check2", &FormValues::reply},
+    {"Text10", &FormValues::replySubject},
+    {"Text11", &FormValues::replyMessage},
+    {"Text12", &FormValues::requiredFields},
+    {"Check3", &FormValues::showValues},
+};
+
+// The box that shows each template slot.
+constexpr std::pair<TemplateSet::Slot, const char *> kTemplateBoxes[] = {
+    {TemplateSet::DefaultHeader, "RichTextBox3"}, {TemplateSet::DefaultFooter, "RichTextBox4"},
+    {TemplateSet::WorkingCopy, "RichTextBox5"},   {TemplateSet::EditedHeader, "RichTextBox1"},
+    {TemplateSet::EditedFooter, "RichTextBox2"},
+};
 
 QFont arial(qreal points)
 {
@@ -49,44 +90,44 @@ QFont arial(qreal points)
     return font;
 }
 
-bool startsWith(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
+bool isKind(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
 
 // The designer names number controls by kind, so the name tells what to build.
 QWidget *makeControl(const layout::Control &c, QWidget *parent)
 {
     const std::string_view name = c.name;
     const QString text = QString::fromUtf8(c.text);
-    if (startsWith(name, "Label")) {
+    if (isKind(name, "Label")) {
         auto *label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
-    if (startsWith(name, "Text") || startsWith(name, "var")) {
+    if (isKind(name, "Text") || isKind(name, "var")) {
         auto *edit = new QLineEdit(text, parent);
         edit->setCursorPosition(0);
         return edit;
     }
-    if (startsWith(name, "Check"))
+    if (isKind(name, "Check"))
         return new QCheckBox(text, parent);
-    if (startsWith(name, "Command"))
+    if (isKind(name, "Command"))
         return new QPushButton(text, parent);
-    if (startsWith(name, kFramePrefix)) {
+    if (isKind(name, "Frame")) {
         auto *frame = new QGroupBox(text, parent);
         // A frame hides what lies behind it.
         frame->setAutoFillBackground(true);
         return frame;
     }
-    if (startsWith(name, "RichTextBox"))
+    if (isKind(name, "RichTextBox"))
         return new RichTextBox(parent);
-    if (startsWith(name, "Image")) {
+    if (isKind(name, "Image")) {
         auto *picture = new QLabel(parent);
         picture->setPixmap(pictures::banner());
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return picture;
     }
-    if (name == kTabsName)
+    if (name == layout::kMainTabStripName)
         return new TabStrip(static_cast<int>(layout::kMainTabCaptions.size()), parent);
     throw std::logic_error("no kind of control for " + std::string(name));
 }
@@ -97,115 +138,176 @@ bool overlaps(const TwipsRect &a, const TwipsRect &b)
            b.top < a.top + a.height;
 }
 
+// How many containers lie between a control and the window.
+int depthOf(const layout::Window &design, const layout::Control &c)
+{
+    int depth = 0;
+    for (std::string_view at = c.container; at != design.name; at = design.control(at).container)
+        ++depth;
+    return depth;
+}
+
 } // namespace
 
-template <class W> W *MainWindow::typed(const char *name) const
+QWidget *MainWindow::named(const char *name) const
 {
-    auto *w = qobject_cast<W *>(controls_.value(QString::fromLatin1(name)));
+    QWidget *w = controls_.value(QString::fromLatin1(name));
     if (!w)
         throw std::logic_error(std::string("the main window lacks ") + name);
     return w;
 }
 
-MainWindow::MainWindow(WindowRegistry &registry) : registry_(registry)
+template <class W> W *MainWindow::named(const char *name) const
 {
-    const auto &form = layout::kMainWindow;
-    setObjectName(QString::fromLatin1(form.name));
-    setWindowTitle(QString::fromUtf8(form.caption));
+    auto *w = qobject_cast<W *>(named(name));
+    if (!w)
+        throw std::logic_error(std::string("the main window's ") + name + " is of another kind");
+    return w;
+}
+
+MainWindow::MainWindow(WindowRegistry &registry, const layout::Window &design) : registry_(registry)
+{
+    setObjectName(QString::fromLatin1(design.name));
+    setWindowTitle(QString::fromUtf8(design.caption));
     setWindowIcon(pictures::globeIcon());
     setFont(arial(9.75));
 
     auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("Form1_client"));
+    client->setObjectName(QString::fromLatin1(design.name) + QStringLiteral("_client"));
     QPalette white = client->palette();
     white.setColor(QPalette::Window, Qt::white);
     client->setPalette(white);
     client->setAutoFillBackground(true);
-    client->setFixedSize(toPixels(form.clientWidth, form.clientHeight));
+    client->setFixedSize(toPixels(design.clientWidth, design.clientHeight));
     setCentralWidget(client);
     // The window keeps the size of its client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    buildControls();
+    createControls(design);
+    applyDesignedLooks(design);
+    setFocusOrder();
+    connectControls();
     buildMenu();
 }
 
-void MainWindow::buildControls()
+void MainWindow::createControls(const layout::Window &design)
 {
-    const auto &form = layout::kMainWindow;
-    QWidget *client = centralWidget();
-    TabStrip *tabs = nullptr;
-
-    for (const auto &c : form.controls) {
-        QWidget *parent = client;
-        if (c.container == kTabsName)
-            parent = tabs->page(c.tab);
-        else if (startsWith(c.container, kFramePrefix))
-            parent = controls_.value(QString::fromLatin1(c.container));
-        QWidget *w = makeControl(c, parent);
-        w->setObjectName(QString::fromLatin1(c.name));
-        place(w, c.rect);
+    // Containers first, whatever the order of the rows: the window's own controls, then
+    // what lies on the tab strip, then what lies in its frames.
+    std::vector<const layout::Control *> rows;
+    for (const auto &c : design.controls)
+        rows.push_back(&c);
+    std::stable_sort(rows.begin(), rows.end(), [&](const layout::Control *a, const layout::Control *b) {
+        return depthOf(design, *a) < depthOf(design, *b);
+    });
+    for (const layout::Control *c : rows) {
+        QWidget *parent = centralWidget();
+        if (c->container == std::string_view(layout::kMainTabStripName))
+            parent = named<TabStrip>(layout::kMainTabStripName)->page(c->tab);
+        else if (c->container != std::string_view(design.name))
+            parent = named(c->container);
+        QWidget *w = makeControl(*c, parent);
+        w->setObjectName(QString::fromLatin1(c->name));
+        place(w, c->rect);
         controls_.insert(w->objectName(), w);
-        if (c.name == kTabsName)
-            tabs = static_cast<TabStrip *>(w);
     }
 
-    for (qint16 i = 0; i < static_cast<qint16>(layout::kMainTabCaptions.size()); ++i)
-        tabs->setTabCaption(i, QString::fromUtf8(layout::kMainTabCaptions[static_cast<std::size_t>(i)]));
-    // The tab body has the standard colour of controls, not the window's white.
-    QPalette body = tabs->palette();
-    body.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
-    tabs->setPalette(body);
+    tabs_ = named<TabStrip>(layout::kMainTabStripName);
+    saveButton_ = named<QPushButton>("Command2");
+    defaultsSwitch_ = named<QPushButton>("Command1");
+    defaultHeaderFrame_ = named<QGroupBox>("Frame1");
+    defaultFooterFrame_ = named<QGroupBox>("Frame2");
+    variableRecipient_ = named<QCheckBox>("Check1");
+    reply_ = named<QCheckBox>("Check2");
+    replySubject_ = named<QLineEdit>("Text10");
+    replyMessage_ = named<QLineEdit>("Text11");
+    headerLabel_ = named<QLabel>("Label13");
+    editedHeader_ = named<RichTextBox>("RichTextBox1");
+    workingCopy_ = named<RichTextBox>("RichTextBox5");
+    for (const auto &[slot, box] : kTemplateBoxes)
+        templateBoxes_[slot] = named<RichTextBox>(box);
 
-    for (auto name : kGreyControls) {
-        QWidget *w = controls_.value(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    for (const auto &binding : kSaveBindings) {
+        if (const auto *flag = std::get_if<bool FormValues::*>(&binding.member)) {
+            auto *check = named<QCheckBox>(binding.control);
+            saveReaders_.push_back([check, member = *flag](FormValues &v) {
+                v.*member = check->checkState() == Qt::Checked;
+            });
+        } else if (auto *edit = qobject_cast<QLineEdit *>(named(binding.control))) {
+            saveReaders_.push_back([edit, member = std::get<0>(binding.member)](FormValues &v) {
+                v.*member = edit->text().toStdString();
+            });
+        } else {
+            saveReaders_.push_back([box = named<RichTextBox>(binding.control), member = std::get<0>(binding.member)](
+                                       FormValues &v) { v.*member = box->text().toStdString(); });
+        }
+    }
+}
+
+void MainWindow::applyDesignedLooks(const layout::Window &design)
+{
+    for (std::size_t i = 0; i < layout::kMainTabCaptions.size(); ++i)
+        tabs_->setTabCaption(static_cast<qint16>(i), QString::fromUtf8(layout::kMainTabCaptions[i]));
+    // The tab body has the standard colour of controls, not the window's white.
+    QPalette body = tabs_->palette();
+    body.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    tabs_->setPalette(body);
+
+    for (const char *name : kGreyControls) {
+        QWidget *w = named(name);
         QPalette grey = w->palette();
         // A check box fills with the button role, a label with the window role.
         grey.setColor(w->backgroundRole(), kLightGrey);
         w->setPalette(grey);
         w->setAutoFillBackground(true);
     }
+    for (const char *name : kDefaultBoxes) {
+        auto *box = named<RichTextBox>(name);
+        box->setFont(arial(8.25));
+        box->setReadOnly(true);
+    }
+    named<QLineEdit>(kVersionField)->setMaxLength(kVersionLength);
+    for (const char *name : kDisabledControls)
+        named(name)->setEnabled(false);
+    for (const char *name : kHiddenControls)
+        named(name)->hide();
 
-    // A label lies behind every other control that overlaps it.
-    for (const auto &c : form.controls) {
-        if (!startsWith(c.name, "Label"))
+    // Which control lies in front: a label behind every other control that overlaps it,
+    // a frame in front of the boxes it covers.
+    for (const auto &c : design.controls) {
+        if (isKind(c.name, "Frame"))
+            named(c.name)->raise();
+        if (!isKind(c.name, "Label"))
             continue;
-        for (const auto &other : form.controls)
+        for (const auto &other : design.controls)
             if (other.container == std::string_view(c.container) && other.tab == c.tab &&
-                !startsWith(other.name, "Label") && overlaps(c.rect, other.rect)) {
-                controls_.value(QString::fromLatin1(c.name))->lower();
+                !isKind(other.name, "Label") && overlaps(c.rect, other.rect)) {
+                named(c.name)->lower();
                 break;
             }
     }
+}
 
-    for (const char *name : {"RichTextBox3", "RichTextBox4"}) {
-        auto *box = typed<RichTextBox>(name);
-        box->setFont(arial(8.25));
-        // The defaults show the templates as loaded; the Save searches for them.
-        box->setReadOnly(true);
-    }
-
-    typed<QLineEdit>("Text6")->setMaxLength(3);
-    for (const char *name : {"Text2", "Text10", "Text11"})
-        typed<QLineEdit>(name)->setEnabled(false);
-    for (const char *name : {"var", "var2", "RichTextBox5", "Frame1", "Frame2"})
-        controls_.value(QString::fromLatin1(name))->hide();
-
+void MainWindow::setFocusOrder()
+{
     QWidget *previous = nullptr;
     for (const char *name : layout::kMainFocusOrder) {
-        QWidget *w = controls_.value(QString::fromLatin1(name));
+        QWidget *w = named(name);
         if (previous)
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
-    tabs->setFocus();
+    tabs_->setFocus();
+}
 
-    connect(typed<QPushButton>("Command2"), &QPushButton::clicked, this, &MainWindow::save);
-    connect(typed<QPushButton>("Command1"), &QPushButton::clicked, this, &MainWindow::switchDefaults);
+void MainWindow::connectControls()
+{
+    connect(saveButton_, &QPushButton::clicked, this, &MainWindow::save);
+    connect(defaultsSwitch_, &QPushButton::clicked, this, &MainWindow::switchDefaults);
     // `clicked` comes from the user only, so copying the state across never echoes back.
-    connect(typed<QCheckBox>("Check1"), &QCheckBox::clicked, this, &MainWindow::variableClicked);
-    connect(typed<QCheckBox>("Check2"), &QCheckBox::clicked, this, &MainWindow::replyClicked);
-    typed<QLabel>("Label13")->installEventFilter(this);
+    connect(variableRecipient_, &QCheckBox::clicked, this, &MainWindow::variableClicked);
+    connect(reply_, &QCheckBox::clicked, this, &MainWindow::replyClicked);
+    headerLabel_->installEventFilter(this);
 }
 
 void MainWindow::buildMenu()
@@ -226,28 +328,13 @@ void MainWindow::buildMenu()
     connect(exit, &QAction::triggered, this, [this] { registry_.exitProgram(); });
 }
 
-void MainWindow::Load() { LoadTemplates(); }
-
-RichTextBox *MainWindow::boxFor(TemplateSet::Slot slot) const
+void MainWindow::load()
 {
-    switch (slot) {
-    case TemplateSet::DefaultHeader: return typed<RichTextBox>("RichTextBox3");
-    case TemplateSet::DefaultFooter: return typed<RichTextBox>("RichTextBox4");
-    case TemplateSet::WorkingCopy: return typed<RichTextBox>("RichTextBox5");
-    case TemplateSet::EditedHeader: return typed<RichTextBox>("RichTextBox1");
-    case TemplateSet::EditedFooter: return typed<RichTextBox>("RichTextBox2");
-    case TemplateSet::SlotCount: break;
-    }
-    throw std::logic_error("no box for that template slot");
-}
-
-void MainWindow::LoadTemplates()
-{
-    const LoadOutcome outcome = vantrel::LoadTemplates(templates_, registry_.programFolder().toStdString());
+    const LoadOutcome outcome = loadTemplates(templates_, registry_.programFolder().toStdString());
     // The steps that came before a failure keep what they read; the rest stay empty.
     for (int i = 0; i < templates_.loadedCount; ++i) {
         const auto slot = kLoadOrder[static_cast<std::size_t>(i)].slot;
-        boxFor(slot)->setTextContent(QString::fromStdString(templates_.buffer(slot).Text()));
+        templateBoxes_[slot]->setPlainText(QString::fromStdString(templates_.buffer(slot).text()));
     }
     if (!outcome.ok)
         showMessage(this, QString::fromUtf8(messages::kTemplatesNotFound));
@@ -255,84 +342,55 @@ void MainWindow::LoadTemplates()
 
 void MainWindow::save()
 {
-    auto text = [this](const char *name) { return typed<QLineEdit>(name)->text().toStdString(); };
-    auto boxText = [this](const char *name) { return typed<RichTextBox>(name)->Text().toStdString(); };
-    auto checked = [this](const char *name) { return typed<QCheckBox>(name)->checkState() == Qt::Checked; };
-
     FormValues values;
-    values.defaultHeader = boxText("RichTextBox3");
-    values.defaultFooter = boxText("RichTextBox4");
-    values.editedHeader = boxText("RichTextBox1");
-    values.editedFooter = boxText("RichTextBox2");
-    values.recipient = text("Text1");
-    values.variableRecipient = checked("Check1");
-    values.varText = text("var");
-    values.var2Text = text("var2");
-    values.subject = text("Text3");
-    values.thanks = text("Text4");
-    values.perlLine = text("Text5");
-    values.version = text("Text6");
-    values.mailProgram = text("Text7");
-    values.homepage = text("Text8");
-    values.title = text("Text9");
-    values.reply = checked("Check2");
-    values.replySubject = text("Text10");
-    values.replyMessage = text("Text11");
-    values.requiredFields = text("Text12");
-    values.showValues = checked("Check3");
-
-    const SaveOutcome outcome = vantrel::Save(templates_, values, registry_.programFolder().toStdString());
-    typed<RichTextBox>("RichTextBox5")->setTextContent(QString::fromStdString(templates_.workingCopy.Text()));
+    for (const auto &read : saveReaders_)
+        read(values);
+    const SaveOutcome outcome = saveScript(templates_, values, registry_.programFolder().toStdString());
+    workingCopy_->setPlainText(QString::fromStdString(templates_.workingCopy.text()));
     showMessage(this, QString::fromStdString(outcome.message()));
 }
 
 void MainWindow::switchDefaults()
 {
-    auto *front = typed<QGroupBox>("Frame1");
-    auto *back = typed<QGroupBox>("Frame2");
-    auto *button = typed<QPushButton>("Command1");
-    // Frame1's own flag is the switch's state, whichever tab is in view.
-    if (!front->isHidden()) {
-        front->hide();
-        back->hide();
-        button->setText(QString::fromLatin1(kShowingEdited));
+    // The header frame's own flag is the switch's state, whichever tab is in view.
+    if (!defaultHeaderFrame_->isHidden()) {
+        defaultHeaderFrame_->hide();
+        defaultFooterFrame_->hide();
+        defaultsSwitch_->setText(QString::fromLatin1(kShowingEdited));
     } else {
-        back->show();
-        front->show();
-        button->setText(QString::fromLatin1(kShowingDefaults));
+        defaultFooterFrame_->show();
+        defaultHeaderFrame_->show();
+        defaultsSwitch_->setText(QString::fromLatin1(kShowingDefaults));
     }
 }
 
 void MainWindow::variableClicked()
 {
-    typed<QCheckBox>("Check2")->setChecked(typed<QCheckBox>("Check1")->isChecked());
+    reply_->setChecked(variableRecipient_->isChecked());
     followReply();
 }
 
 void MainWindow::replyClicked()
 {
-    typed<QCheckBox>("Check1")->setChecked(typed<QCheckBox>("Check2")->isChecked());
+    variableRecipient_->setChecked(reply_->isChecked());
     followReply();
 }
 
 void MainWindow::followReply()
 {
-    const bool on = typed<QCheckBox>("Check2")->checkState() != Qt::Unchecked;
-    typed<QLineEdit>("Text10")->setEnabled(on);
-    typed<QLineEdit>("Text11")->setEnabled(on);
+    const bool on = reply_->checkState() != Qt::Unchecked;
+    replySubject_->setEnabled(on);
+    replyMessage_->setEnabled(on);
 }
 
-void MainWindow::headerLabelClicked()
-{
-    typed<RichTextBox>("RichTextBox5")->Find(typed<RichTextBox>("RichTextBox1")->Text());
-}
+void MainWindow::headerLabelClicked() { workingCopy_->selectFirst(editedHeader_->text()); }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A label has no click of its own: a left press and release over it make one.
-    if (watched == controls_.value(QStringLiteral("Label13")) && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == headerLabel_ && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint()))
+        if (mouse->button() == Qt::LeftButton && headerLabel_->rect().contains(mouse->position().toPoint()))
             headerLabelClicked();
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "form_values.h"
+#include "layout_tables.h"
 #include "template_set.h"
 #include "window_registry.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -20,26 +26,29 @@ class TabStrip;
 
 // Form1, the working window: three tabs of fields, the page header and footer,
 // the hidden working copy of the script template, Save and the menu bar.
-// Every control is built from the layout table and carries its designer name.
+// Every control is built from the layout table and carries its designer name;
+// the order of the table's rows decides nothing.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(WindowRegistry &registry);
+    explicit MainWindow(WindowRegistry &registry, const layout::Window &design = layout::kMainWindow);
 
     // Runs once, before the window is first shown: reads the templates.
-    void Load();
-
-    // A control by its designer name, or nullptr.
-    QWidget *control(const QString &name) const { return controls_.value(name); }
+    void load();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildControls();
+    // The steps of building the controls, in this order.
+    void createControls(const layout::Window &design);
+    void applyDesignedLooks(const layout::Window &design);
+    void setFocusOrder();
+    void connectControls();
     void buildMenu();
-    void LoadTemplates();
-    RichTextBox *boxFor(TemplateSet::Slot slot) const;
+
+    QWidget *named(const char *name) const;
+    template <class W> W *named(const char *name) const;
 
     void save();
     void switchDefaults();
@@ -48,11 +57,29 @@ private:
     void followReply();
     void headerLabelClicked();
 
-    template <class W> W *typed(const char *name) const;
-
     WindowRegistry &registry_;
     TemplateSet templates_;
+    // Every control by its designer name; only the build looks names up.
     QHash<QString, QWidget *> controls_;
+
+    // The controls the handlers touch.
+    TabStrip *tabs_ = nullptr;
+    QPushButton *saveButton_ = nullptr;
+    QPushButton *defaultsSwitch_ = nullptr;
+    QGroupBox *defaultHeaderFrame_ = nullptr;
+    QGroupBox *defaultFooterFrame_ = nullptr;
+    QCheckBox *variableRecipient_ = nullptr;
+    QCheckBox *reply_ = nullptr;
+    QLineEdit *replySubject_ = nullptr;
+    QLineEdit *replyMessage_ = nullptr;
+    QLabel *headerLabel_ = nullptr;
+    RichTextBox *editedHeader_ = nullptr;
+    RichTextBox *workingCopy_ = nullptr;
+    // The box that shows each template slot.
+    std::array<RichTextBox *, TemplateSet::SlotCount> templateBoxes_{};
+
+    // What Save reads: one reader per bound control, each filling its member of FormValues.
+    std::vector<std::function<void(FormValues &)>> saveReaders_;
 };
 
 } // namespace vantrel::ui

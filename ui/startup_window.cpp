@@ -23,33 +23,33 @@ namespace vantrel::ui {
 
 namespace {
 
-constexpr const char *kMain = "Form1";
-constexpr const char *kHelp = "Form3";
+constexpr const char *kMain = layout::kMainWindowName;
+constexpr const char *kHelp = layout::kHelpWindowName;
 
 const EnglishCaption kCaptions[] = {
-    {1, kMain, "SSTab1", 0, "Recipient"},
-    {2, kMain, "SSTab1", 1, "Properties"},
-    {3, kMain, "Label1", -1, "Recipient"},
-    {4, kMain, "Check1", -1, "Variant"},
-    {5, kMain, "Label2", -1, "Name of textbox"},
-    {6, kMain, "Label15", -1, "Don't forget the \\ before the @!"},
-    {7, kMain, "Command2", -1, "Save"},
-    {8, kMain, "Label3", -1, "Subject:"},
-    {9, kMain, "Label4", -1, "Thanks message:"},
-    {10, kMain, "Label5", -1, "PERL path:"},
-    {11, kMain, "Label6", -1, "Version:"},
-    {12, kMain, "Label9", -1, "Title:"},
-    {13, kMain, "Label10", -1, "Subject:"},
-    {14, kMain, "Label11", -1, "Thanks message:"},
-    {15, kMain, "Label12", -1, "Required fields:"},
-    {16, kMain, "Check3", -1, "Show vars again"},
-    {17, kMain, "Check4", -1, "Anti SPAM (not recommended)"},
-    {18, kMain, "Frame1", -1, "Standard value"},
-    {19, kMain, "Frame2", -1, "Standard value"},
-    {20, kMain, "Command1", -1, "Standard >>"},
-    {21, kHelp, "Command2", -1, "Print"},
-    {22, kHelp, "Command1", -1, "Exit"},
-    {23, kHelp, "Label1", -1, "If you need help, you can get that here"},
+    {kMain, layout::kMainTabStripName, 0, "Recipient"},
+    {kMain, layout::kMainTabStripName, 1, "Properties"},
+    {kMain, "Label1", -1, "Recipient"},
+    {kMain, "Check1", -1, "Variant"},
+    {kMain, "Label2", -1, "Name of textbox"},
+    {kMain, "Label15", -1, "Don't forget the \\ before the @!"},
+    {kMain, "Command2", -1, "Save"},
+    {kMain, "Label3", -1, "Subject:"},
+    {kMain, "Label4", -1, "Thanks message:"},
+    {kMain, "Label5", -1, "PERL path:"},
+    {kMain, "Label6", -1, "Version:"},
+    {kMain, "Label9", -1, "Title:"},
+    {kMain, "Label10", -1, "Subject:"},
+    {kMain, "Label11", -1, "Thanks message:"},
+    {kMain, "Label12", -1, "Required fields:"},
+    {kMain, "Check3", -1, "Show vars again"},
+    {kMain, "Check4", -1, "Anti SPAM (not recommended)"},
+    {kMain, "Frame1", -1, "Standard value"},
+    {kMain, "Frame2", -1, "Standard value"},
+    {kMain, "Command1", -1, "Standard >>"},
+    {kHelp, "Command2", -1, "Print"},
+    {kHelp, "Command1", -1, "Exit"},
+    {kHelp, "Label1", -1, "If you need help, you can get that here"},
 };
 
 // A control the switch writes to must exist: a missing one ends the switch there.

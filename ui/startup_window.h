@@ -11,14 +11,13 @@ class WindowRegistry;
 // One row of the English captions: written into `control` of `window` ("Form1" or
 // "Form3"); a row with tab >= 0 writes that tab's caption of the tab strip `control`.
 struct EnglishCaption {
-    int step;
     const char *window;
     const char *control;
     int tab;
     const char *text;
 };
 
-// The English switch writes these in this order, the order of their steps.
+// The English switch writes these in this order.
 extern const std::span<const EnglishCaption> kEnglishCaptions;
 
 // Form5: the first window of every run, asking for the interface language.
@@ -28,7 +27,7 @@ public:
     explicit StartupWindow(WindowRegistry &registry);
 
     // Nothing to load: the window only waits for the user's choice.
-    void Load() {}
+    void load() {}
 
 private:
     void openInDutch();

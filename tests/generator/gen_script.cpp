@@ -17,13 +17,13 @@ int main(int argc, char **argv)
     }
     const std::string folder = argv[1];
     vantrel::TemplateSet set;
-    if (!vantrel::LoadTemplates(set, folder).ok) {
+    if (!vantrel::loadTemplates(set, folder).ok) {
         std::fprintf(stderr, "%s\n", vantrel::messages::kTemplatesNotFound);
         return 1;
     }
     auto v = vantrel::FormValues::designed();
-    v.defaultHeader = v.editedHeader = set.defaultHeader.Text();
-    v.defaultFooter = v.editedFooter = set.defaultFooter.Text();
+    v.defaultHeader = v.editedHeader = set.defaultHeader.text();
+    v.defaultFooter = v.editedFooter = set.defaultFooter.text();
 
     const std::map<std::string, std::string vantrel::FormValues::*> texts = {
         {"recipient", &vantrel::FormValues::recipient}, {"subject", &vantrel::FormValues::subject},
@@ -53,7 +53,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    const auto outcome = vantrel::Save(set, v, folder);
+    const auto outcome = vantrel::saveScript(set, v, folder);
     if (!outcome.ok) {
         std::fprintf(stderr, "%s (%s)\n", outcome.message().c_str(), outcome.detail.c_str());
         return 1;

@@ -83,12 +83,12 @@ void TestFailures::saveSurvivesAnyFailedAllocation()
 {
     ShippedFolder f;
     TemplateSet set;
-    QVERIFY(LoadTemplates(set, f.folder()).ok);
+    QVERIFY(loadTemplates(set, f.folder()).ok);
     FormValues v = FormValues::designed();
-    v.defaultHeader = v.editedHeader = set.defaultHeader.Text();
-    v.defaultFooter = v.editedFooter = set.defaultFooter.Text();
+    v.defaultHeader = v.editedHeader = set.defaultHeader.text();
+    v.defaultFooter = v.editedFooter = set.defaultFooter.text();
     v.title = "form";
-    QVERIFY(Save(set, v, f.folder()).ok);
+    QVERIFY(saveScript(set, v, f.folder()).ok);
     const QByteArray earlier = readFile(f.dir.filePath("form.cgi"));
     const QStringList files = f.files();
 
@@ -98,7 +98,7 @@ void TestFailures::saveSurvivesAnyFailedAllocation()
     long n = 0;
     for (;; ++n) {
         SaveOutcome outcome;
-        if (!withFailingAllocation(n, [&] { outcome = Save(set, v, folder); })) {
+        if (!withFailingAllocation(n, [&] { outcome = saveScript(set, v, folder); })) {
             QVERIFY2(outcome.ok, outcome.detail.c_str());
             break;
         }
@@ -119,7 +119,7 @@ void TestFailures::loadSurvivesAnyFailedAllocation()
     for (;; ++n) {
         TemplateSet set;
         LoadOutcome outcome;
-        if (!withFailingAllocation(n, [&] { outcome = LoadTemplates(set, folder); })) {
+        if (!withFailingAllocation(n, [&] { outcome = loadTemplates(set, folder); })) {
             QVERIFY(outcome.ok);
             QVERIFY(set.complete());
             break;
@@ -128,7 +128,7 @@ void TestFailures::loadSurvivesAnyFailedAllocation()
         QVERIFY(outcome.failedFile.has_value());
         QVERIFY(!set.complete());
         // A set that did not load completely is never saved from.
-        QVERIFY(!Save(set, FormValues::designed(), f.folder()).ok);
+        QVERIFY(!saveScript(set, FormValues::designed(), f.folder()).ok);
     }
     QVERIFY(n > 0);
 }

@@ -88,14 +88,14 @@ struct Folder {
         writeFile(path() + "/footer.txt", footer);
         writeFile(path() + "/mailer.cgi", tmpl);
     }
-    LoadOutcome load() { return LoadTemplates(set, folder()); }
+    LoadOutcome load() { return loadTemplates(set, folder()); }
 
     // The values as the window would hand them over right after loading.
     FormValues values(const QString &title = "form") const
     {
         FormValues v = FormValues::designed();
-        v.defaultHeader = v.editedHeader = set.defaultHeader.Text();
-        v.defaultFooter = v.editedFooter = set.defaultFooter.Text();
+        v.defaultHeader = v.editedHeader = set.defaultHeader.text();
+        v.defaultFooter = v.editedFooter = set.defaultFooter.text();
         v.title = title.toStdString();
         return v;
     }
@@ -178,20 +178,20 @@ void TestSave::rows()
     QVERIFY(f.load().ok);
     auto v = f.values();
     edit(v);
-    const auto outcome = Save(f.set, v, f.folder());
+    const auto outcome = saveScript(f.set, v, f.folder());
     QVERIFY2(outcome.ok, outcome.detail.c_str());
     QCOMPARE(QString::fromStdString(outcome.path), f.path() + "/form.cgi");
     QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + f.path() + "/form.cgi");
     QCOMPARE(readFile(f.path() + "/form.cgi"), expected);
     // The working copy now holds the script, without the final line end.
-    QCOMPARE(QByteArray::fromStdString(f.set.workingCopy.Text()) + "\r\n", expected);
+    QCOMPARE(QByteArray::fromStdString(f.set.workingCopy.text()) + "\r\n", expected);
 }
 
 void TestSave::emptyTitleNamesDotCgi()
 {
     Folder f;
     QVERIFY(f.load().ok);
-    const auto outcome = Save(f.set, f.values(""), f.folder());
+    const auto outcome = saveScript(f.set, f.values(""), f.folder());
     QVERIFY(outcome.ok);
     QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + f.path() + "/.cgi");
     QCOMPARE(readFile(f.path() + "/.cgi"), filledDefaults());
@@ -204,13 +204,13 @@ void TestSave::secondSaveStartsFromTheLoadedTemplate()
     QVERIFY(f.load().ok);
     auto v = f.values();
     v.subject = "verloren";
-    QVERIFY(Save(f.set, v, f.folder()).ok);
+    QVERIFY(saveScript(f.set, v, f.folder()).ok);
     const auto first = readFile(f.path() + "/form.cgi");
     QCOMPARE(first, replaced(filledDefaults(), {{"subject=Brennock CGI handler result\n", ""}}));
 
     v.thanks = "Tot ziens";
     v.showValues = true;
-    QVERIFY(Save(f.set, v, f.folder()).ok);
+    QVERIFY(saveScript(f.set, v, f.folder()).ok);
     QCOMPARE(readFile(f.path() + "/form.cgi"),
              replaced(first, {{"thanks=Uw e-mail is verstuurd!", "thanks=Tot ziens"}, {"show=0 0", "show=1 1"}}));
     QCOMPARE(cgiFiles(f.path()), (QStringList{"form.cgi", "mailer.cgi"}));
@@ -244,9 +244,9 @@ void TestSave::incompleteLoad()
                                  &f.set.editedHeader, &f.set.editedFooter};
     const QByteArray contents[] = {kHeader, kFooter, fixtureTemplate(), kHeader, kFooter};
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(QByteArray::fromStdString(boxes[i]->Text()), i < loaded ? contents[i] : QByteArray());
+        QCOMPARE(QByteArray::fromStdString(boxes[i]->text()), i < loaded ? contents[i] : QByteArray());
 
-    const auto save = Save(f.set, f.values(), f.folder());
+    const auto save = saveScript(f.set, f.values(), f.folder());
     QVERIFY(!save.ok);
     QCOMPARE(QString::fromStdString(save.message()), QString(messages::kError));
     QCOMPARE(cgiFiles(f.path()), QStringList{missing.contains("mailer.cgi") ? QStringList{} : QStringList{"mailer.cgi"}});
@@ -268,7 +268,7 @@ void TestSave::titlesOutsideTheFolderFail()
     Folder f;
     QVERIFY(QDir(f.path()).mkdir("sub"));
     QVERIFY(f.load().ok);
-    const auto outcome = Save(f.set, f.values(title), f.folder());
+    const auto outcome = saveScript(f.set, f.values(title), f.folder());
     QVERIFY(!outcome.ok);
     QCOMPARE(QString::fromStdString(outcome.message()), "Er is een fout opgetreden");
     QCOMPARE(cgiFiles(f.path()), QStringList{"mailer.cgi"});
@@ -283,8 +283,8 @@ void TestSave::unwritableFolderFails()
     QTemporaryDir gone;
     const auto goneFolder = gone.path().toStdString();
     gone.remove();
-    QVERIFY(!Save(f.set, f.values(), goneFolder).ok);
-    QVERIFY(!Save(f.set, f.values(), "/proc").ok);
+    QVERIFY(!saveScript(f.set, f.values(), goneFolder).ok);
+    QVERIFY(!saveScript(f.set, f.values(), "/proc").ok);
     QVERIFY(!QFile::exists("/proc/form.cgi"));
 }
 
@@ -293,7 +293,7 @@ void TestSave::failedWriteKeepsEarlierFile()
     Folder f;
     QVERIFY(f.load().ok);
     auto v = f.values();
-    QVERIFY(Save(f.set, v, f.folder()).ok);
+    QVERIFY(saveScript(f.set, v, f.folder()).ok);
     const auto earlier = readFile(f.path() + "/form.cgi");
 
     // Let the next write run out of room half way: the file size limit makes write() fail.
@@ -304,7 +304,7 @@ void TestSave::failedWriteKeepsEarlierFile()
     small.rlim_cur = 64;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     v.subject = "een veel langer onderwerp dan het eerste";
-    const auto outcome = Save(f.set, v, f.folder());
+    const auto outcome = saveScript(f.set, v, f.folder());
     setrlimit(RLIMIT_FSIZE, &old);
 
     QVERIFY(!outcome.ok);
@@ -321,7 +321,7 @@ void TestSave::lineEndsAndEncodings()
         QVERIFY(f.load().ok);
         auto v = f.values();
         v.editedHeader = "<h1>Nieuw</h1>\n";
-        QVERIFY(Save(f.set, v, f.folder()).ok);
+        QVERIFY(saveScript(f.set, v, f.folder()).ok);
         QCOMPARE(readFile(f.path() + "/form.cgi"), replaced(filledDefaults(), {{kHeader, "<h1>Nieuw</h1>\n"}}));
     }
     // A Windows-1252 template is written back in Windows-1252.
@@ -329,16 +329,16 @@ void TestSave::lineEndsAndEncodings()
         const QByteArray header = "<h1>Caf\xe9</h1>\n";
         Folder f(fixtureTemplate(header), header);
         QVERIFY(f.load().ok);
-        QCOMPARE(QByteArray::fromStdString(f.set.defaultHeader.Text()), QByteArray("<h1>Caf\xc3\xa9</h1>\n"));
+        QCOMPARE(QByteArray::fromStdString(f.set.defaultHeader.text()), QByteArray("<h1>Caf\xc3\xa9</h1>\n"));
         auto v = f.values();
         v.subject = "Prijs \xe2\x82\xac 5, \xc3\xab"; // € and ë both exist in Windows-1252
-        QVERIFY(Save(f.set, v, f.folder()).ok);
+        QVERIFY(saveScript(f.set, v, f.folder()).ok);
         const auto written = readFile(f.path() + "/form.cgi");
         QVERIFY(written.contains("<h1>Caf\xe9</h1>\n"));
         QVERIFY(written.contains("subject=Prijs \x80 5, \xeb\n"));
 
         v.subject = "\xe6\xbc\xa2"; // 漢 has no place in it: nothing is written
-        const auto outcome = Save(f.set, v, f.folder());
+        const auto outcome = saveScript(f.set, v, f.folder());
         QVERIFY(!outcome.ok);
         QCOMPARE(readFile(f.path() + "/form.cgi"), written);
     }
@@ -364,12 +364,12 @@ void TestSave::byteOrderMarksAreDropped()
     };
     Folder f(file("mailer.cgi", fixtureTemplate()), file("header.txt", kHeader), file("footer.txt", kFooter));
     QVERIFY(f.load().ok);
-    QCOMPARE(QByteArray::fromStdString(f.set.defaultHeader.Text()), kHeader);
-    QCOMPARE(QByteArray::fromStdString(f.set.editedFooter.Text()), kFooter);
+    QCOMPARE(QByteArray::fromStdString(f.set.defaultHeader.text()), kHeader);
+    QCOMPARE(QByteArray::fromStdString(f.set.editedFooter.text()), kFooter);
     auto v = f.values();
     v.editedHeader = "<h1>Nieuw</h1>\n";
     v.editedFooter = "<p>nieuw</p>\n";
-    QVERIFY(Save(f.set, v, f.folder()).ok);
+    QVERIFY(saveScript(f.set, v, f.folder()).ok);
     QCOMPARE(readFile(f.path() + "/form.cgi"),
              replaced(filledDefaults(), {{kHeader, "<h1>Nieuw</h1>\n"}, {kFooter, "<p>nieuw</p>\n"}}));
 }
@@ -379,7 +379,7 @@ void TestSave::scriptIsExecutable()
     Folder f;
     QVERIFY(f.load().ok);
     const mode_t old = umask(027);
-    const bool ok = Save(f.set, f.values(), f.folder()).ok;
+    const bool ok = saveScript(f.set, f.values(), f.folder()).ok;
     umask(old);
     QVERIFY(ok);
     struct stat st {};

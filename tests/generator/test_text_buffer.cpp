@@ -88,11 +88,11 @@ void TestTextBuffer::findSelectsFirstCaseSensitiveMatch()
     QFETCH(QByteArray, needle);
     QFETCH(QByteArray, expected);
     TextBuffer buf("Form results; Form Results; Form Results.");
-    buf.Find("Form"); // an earlier selection must not steer the next search
-    buf.SelText("Form");
-    buf.Find(needle.toStdString());
-    buf.SelText("X");
-    QCOMPARE(QByteArray::fromStdString(buf.Text()), expected);
+    buf.selectFirst("Form"); // an earlier selection must not steer the next search
+    buf.replaceSelection("Form");
+    buf.selectFirst(needle.toStdString());
+    buf.replaceSelection("X");
+    QCOMPARE(QByteArray::fromStdString(buf.text()), expected);
 }
 
 void TestTextBuffer::findSkipsNearMisses_data()
@@ -116,7 +116,7 @@ void TestTextBuffer::findSkipsNearMisses()
     QFETCH(QByteArray, needle);
     QFETCH(int, at);
     TextBuffer buf(doc.toStdString());
-    buf.Find(needle.toStdString());
+    buf.selectFirst(needle.toStdString());
     if (at < 0)
         QVERIFY(!buf.hasSelection());
     else
@@ -126,38 +126,38 @@ void TestTextBuffer::findSkipsNearMisses()
 void TestTextBuffer::findPassesOverWrittenText()
 {
     TextBuffer buf("subject=Form Results reply=a090");
-    buf.Find("Form Results");
-    buf.SelText("a090 test");
+    buf.selectFirst("Form Results");
+    buf.replaceSelection("a090 test");
     QCOMPARE(buf.selectionRange(), std::nullopt);
-    buf.Find("a090");
+    buf.selectFirst("a090");
     QCOMPARE(buf.selectionRange(), std::make_optional(std::make_pair(std::size_t(24), std::size_t(4))));
-    buf.SelText("0");
-    QCOMPARE(QByteArray::fromStdString(buf.Text()), QByteArray("subject=a090 test reply=0"));
+    buf.replaceSelection("0");
+    QCOMPARE(QByteArray::fromStdString(buf.text()), QByteArray("subject=a090 test reply=0"));
 
     // Text that only arises by joining around a written value is not a match either.
     TextBuffer joined("ab[x]cd");
-    joined.Find("[x]");
-    joined.SelText("");
-    joined.Find("bc");
-    joined.SelText("!");
-    QCOMPARE(QByteArray::fromStdString(joined.Text()), QByteArray("abcd"));
+    joined.selectFirst("[x]");
+    joined.replaceSelection("");
+    joined.selectFirst("bc");
+    joined.replaceSelection("!");
+    QCOMPARE(QByteArray::fromStdString(joined.text()), QByteArray("abcd"));
 }
 
 void TestTextBuffer::loadFileFailureKeepsContent()
 {
     QTemporaryDir dir;
     TextBuffer buf("earlier");
-    QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile((dir.path() + "/missing.txt").toStdString()));
-    QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile(dir.path().toStdString())); // a folder
+    QVERIFY_THROWS_EXCEPTION(FileError, buf.loadFile((dir.path() + "/missing.txt").toStdString()));
+    QVERIFY_THROWS_EXCEPTION(FileError, buf.loadFile(dir.path().toStdString())); // a folder
     // A named pipe with no writer is refused at once rather than waited on.
     const auto fifo = (dir.path() + "/pipe.txt").toStdString();
     QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
-    QVERIFY_THROWS_EXCEPTION(FileError, buf.LoadFile(fifo));
-    QCOMPARE(QByteArray::fromStdString(buf.Text()), QByteArray("earlier"));
+    QVERIFY_THROWS_EXCEPTION(FileError, buf.loadFile(fifo));
+    QCOMPARE(QByteArray::fromStdString(buf.text()), QByteArray("earlier"));
 
     const auto path = (dir.path() + "/empty.txt").toStdString();
     std::ofstream(path).flush();
-    buf.LoadFile(path);
+    buf.loadFile(path);
     QCOMPARE(buf.size(), std::size_t(0));
 }
 

@@ -13,7 +13,7 @@ using vantrel::test::child;
 namespace {
 const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
 
-QString helpText(const QWidget *help) { return child<ui::RichTextBox>(help, "RichTextBox1")->Text(); }
+QString helpText(const QWidget *help) { return child<ui::RichTextBox>(help, "RichTextBox1")->text(); }
 } // namespace
 
 class TestHelpWindow : public QObject {

@@ -237,7 +237,7 @@ void TestLifecycle::infoAndHelpTwiceLeaveOneWindowEach()
     QCOMPARE(abouts, 1);
     QCOMPARE(helps, 1);
     auto *help = registry.find<ui::HelpWindow>();
-    QCOMPARE(child<ui::RichTextBox>(help, "RichTextBox1")->Text(), QStringLiteral("first reading\n"));
+    QCOMPARE(child<ui::RichTextBox>(help, "RichTextBox1")->text(), QStringLiteral("first reading\n"));
 
     // Both stand beside the main window: no owner, not modal, and the main window still takes input.
     for (QWidget *w : {static_cast<QWidget *>(registry.find<ui::AboutWindow>()), static_cast<QWidget *>(help)}) {

@@ -52,10 +52,24 @@ const QByteArray kTemplate = "#!/usr/bin/perl\n"
                              kHeader + kFooter + "\nEND\n";
 const QByteArray kReadme = "Vul de velden in en kies Opslaan.\n";
 
+// The main window's table with its rows in reverse order: nothing may depend on it.
+struct ReversedTable {
+    std::vector<layout::Control> rows{layout::kMainWindow.controls.rbegin(), layout::kMainWindow.controls.rend()};
+    layout::Window window = withRows(layout::kMainWindow, rows);
+
+    static layout::Window withRows(layout::Window w, const std::vector<layout::Control> &rows)
+    {
+        w.controls = rows;
+        return w;
+    }
+};
+
 // A program folder of the test's own, a registry over it and the messages shown.
 class Program {
 public:
-    explicit Program(const QStringList &missing = {}, const QString &emptyFile = {})
+    // With `reversedRows`, the main window is built from the reversed table, outside the registry.
+    explicit Program(const QStringList &missing = {}, const QString &emptyFile = {}, bool reversedRows = false)
+        : reversedRows_(reversedRows)
     {
         const std::pair<const char *, QByteArray> files[] = {
             {"header.txt", kHeader}, {"footer.txt", kFooter}, {"mailer.cgi", kTemplate}, {"readme.txt", kReadme}};
@@ -71,15 +85,29 @@ public:
     }
     ~Program()
     {
+        reversedWindow_.reset();
         registry.reset();
         setMessageSink(previous_);
     }
 
-    MainWindow *main() { return registry->touch<MainWindow>(); }
+    MainWindow *main()
+    {
+        if (!reversedRows_)
+            return registry->touch<MainWindow>();
+        if (!reversedWindow_) {
+            reversedWindow_ = std::make_unique<MainWindow>(*registry, reversed_.window);
+            reversedWindow_->load();
+        }
+        return reversedWindow_.get();
+    }
     // Shows the main window and waits until it has the keyboard.
     MainWindow *shown()
     {
-        MainWindow *w = registry->show<MainWindow>();
+        MainWindow *w = reversedRows_ ? main() : registry->show<MainWindow>();
+        if (reversedRows_) {
+            w->show();
+            w->activateWindow();
+        }
         return QTest::qWaitForWindowActive(w) ? w : nullptr;
     }
 
@@ -89,7 +117,18 @@ public:
 
 private:
     MessageSink previous_;
+    bool reversedRows_;
+    ReversedTable reversed_;
+    std::unique_ptr<MainWindow> reversedWindow_;
 };
+
+// Rows for a test that must pass whichever order the table's rows come in.
+void addRowOrders()
+{
+    QTest::addColumn<bool>("reversedRows");
+    QTest::newRow("rows as designed") << false;
+    QTest::newRow("rows reversed") << true;
+}
 
 template <class W = QWidget> W *ctl(QWidget *window, const QString &name)
 {
@@ -98,7 +137,7 @@ template <class W = QWidget> W *ctl(QWidget *window, const QString &name)
 
 TabStrip *tabs(QWidget *window) { return ctl<TabStrip>(window, QStringLiteral("SSTab1")); }
 
-QString boxText(QWidget *window, const char *name) { return ctl<RichTextBox>(window, QLatin1String(name))->Text(); }
+QString boxText(QWidget *window, const char *name) { return ctl<RichTextBox>(window, QLatin1String(name))->text(); }
 
 bool isKind(const layout::Control &c, std::string_view prefix) { return std::string_view(c.name).starts_with(prefix); }
 
@@ -140,7 +179,7 @@ QStringList visibleState(QWidget *window)
         if (auto *edit = qobject_cast<QLineEdit *>(w))
             text = edit->text();
         else if (auto *box = qobject_cast<RichTextBox *>(w))
-            text = box->Text();
+            text = box->text();
         auto *check = qobject_cast<QCheckBox *>(w);
         state << QStringLiteral("%1 %2 %3 %4 %5")
                      .arg(QLatin1String(c.name))
@@ -158,9 +197,12 @@ QStringList visibleState(QWidget *window)
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void designedTextsAndStates_data() { addRowOrders(); }
     void designedTextsAndStates();
+    void geometryFollowsTheTable_data() { addRowOrders(); }
     void geometryFollowsTheTable();
     void clientAreaAndMenuBar();
+    void labelsLieBehindAndFramesInFront_data() { addRowOrders(); }
     void labelsLieBehindAndFramesInFront();
     void startsWithFocusOnTheTabStrip();
     void focusOrder_data();
@@ -186,7 +228,8 @@ private slots:
 
 void TestMainWindow::designedTextsAndStates()
 {
-    Program program;
+    QFETCH(bool, reversedRows);
+    Program program({}, {}, reversedRows);
     MainWindow *w = program.main();
     QVERIFY(program.messages.isEmpty());
     QCOMPARE(w->objectName(), QStringLiteral("Form1"));
@@ -245,7 +288,8 @@ void TestMainWindow::designedTextsAndStates()
 
 void TestMainWindow::geometryFollowsTheTable()
 {
-    Program program;
+    QFETCH(bool, reversedRows);
+    Program program({}, {}, reversedRows);
     MainWindow *w = program.shown();
     QVERIFY(w);
     TabStrip *strip = tabs(w);
@@ -292,7 +336,8 @@ void TestMainWindow::clientAreaAndMenuBar()
 
 void TestMainWindow::labelsLieBehindAndFramesInFront()
 {
-    Program program;
+    QFETCH(bool, reversedRows);
+    Program program({}, {}, reversedRows);
     MainWindow *w = program.shown();
     QVERIFY(w);
     TabStrip *strip = tabs(w);
@@ -343,21 +388,30 @@ void TestMainWindow::focusOrder_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("reversedRows");
 
-    QTest::newRow("Ontvanger") << 0 << QStringList{} << QStringList{"SSTab1", "Check1", "Text1", "Command2"};
-    QTest::newRow("Eigenschappen") << 1 << QStringList{}
-                                   << QStringList{"SSTab1", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5",
-                                                  "Text4", "Text3", "Text12", "Check3", "Check4", "Command2"};
-    QTest::newRow("Eigenschappen, Reply on")
-        << 1 << QStringList{"Check2"}
-        << QStringList{"SSTab1", "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4",
-                       "Text3", "Text11", "Text12", "Check3", "Check4", "Command2"};
-    QTest::newRow("HTML") << 2 << QStringList{}
-                          << QStringList{"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "Command2"};
-    QTest::newRow("HTML, defaults shown")
-        << 2 << QStringList{"Command1"}
-        << QStringList{"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "RichTextBox3", "RichTextBox4",
-                       "Command2"};
+    struct Row {
+        const char *name;
+        int tab;
+        QStringList clicks;
+        QStringList order;
+    };
+    const Row rows[] = {
+        {"Ontvanger", 0, {}, {"SSTab1", "Check1", "Text1", "Command2"}},
+        {"Eigenschappen", 1, {},
+         {"SSTab1", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4", "Text3", "Text12", "Check3", "Check4",
+          "Command2"}},
+        {"Eigenschappen, Reply on", 1, {"Check2"},
+         {"SSTab1", "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4", "Text3", "Text11", "Text12",
+          "Check3", "Check4", "Command2"}},
+        {"HTML", 2, {}, {"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "Command2"}},
+        {"HTML, defaults shown", 2, {"Command1"},
+         {"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "RichTextBox3", "RichTextBox4", "Command2"}},
+    };
+    for (bool reversed : {false, true})
+        for (const Row &row : rows)
+            QTest::addRow("%s%s", row.name, reversed ? ", rows reversed" : "")
+                << row.tab << row.clicks << row.order << reversed;
 }
 
 void TestMainWindow::focusOrder()
@@ -365,7 +419,8 @@ void TestMainWindow::focusOrder()
     QFETCH(int, tab);
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, order);
-    Program program;
+    QFETCH(bool, reversedRows);
+    Program program({}, {}, reversedRows);
     MainWindow *w = program.shown();
     QVERIFY(w);
     for (const QString &name : clicks)
@@ -405,6 +460,7 @@ void TestMainWindow::saveWritesTheFieldsAsTyped_data()
     QTest::addColumn<QStringList>("edits"); // name=text, typed in this order
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("reversedRows");
 
     QTest::newRow("designed values") << QStringList{"Text9=standaard"} << QStringList{}
                                      << QByteArray("#!/usr/bin/perl\n"
@@ -419,13 +475,13 @@ void TestMainWindow::saveWritesTheFieldsAsTyped_data()
                                                    "@required = (email,bericht);\n"
                                                    "$show = 0; $again = 0;\n"
                                                    "print <<'END';\n"
-                                                   "<h1>Kop</h1>\n<p>Welkom</p>\n<p>Voet</p>\n\nEND\n\r\n");
-    QTest::newRow("every field typed")
-        << QStringList{"Text1=info\\@site.test", "Text3=Vraag", "Text4=Dank!", "Text5=#!/opt/bin/perl",
+                                                   "<h1>Kop</h1>\n<p>Welkom</p>\n<p>Voet</p>\n\nEND\n\r\n")
+                                     << false;
+    const QStringList everyField{"Text1=info\\@site.test", "Text3=Vraag", "Text4=Dank!", "Text5=#!/opt/bin/perl",
                        "Text6=2.15", "Text7=/opt/sendmail", "Text8=site.test", "Text9=formulier",
-                       "Text12=naam,adres", "RichTextBox1=<h1>Eigen kop</h1>", "RichTextBox2=<p>Eigen voet</p>"}
-        << QStringList{"Check2", "Check3", "Text10=Re: vraag", "Text11=Tot snel"}
-        << QByteArray("#!/opt/bin/perl\n"
+                       "Text12=naam,adres", "RichTextBox1=<h1>Eigen kop</h1>", "RichTextBox2=<p>Eigen voet</p>"};
+    const QStringList everyClick{"Check2", "Check3", "Text10=Re: vraag", "Text11=Tot snel"};
+    const QByteArray everyExpected("#!/opt/bin/perl\n"
                       "# to: info\\@site.test\n"
                       "$recipient = ('to');\n"
                       "$subject = \"Vraag\";\n"
@@ -438,6 +494,9 @@ void TestMainWindow::saveWritesTheFieldsAsTyped_data()
                       "$show = 1; $again = 1;\n"
                       "print <<'END';\n"
                       "<h1>Eigen kop</h1><p>Eigen voet</p>\nEND\n\r\n");
+    QTest::newRow("every field typed") << everyField << everyClick << everyExpected << false;
+    // The bindings from controls to values hold whatever the order of the rows.
+    QTest::newRow("every field typed, rows reversed") << everyField << everyClick << everyExpected << true;
 }
 
 void TestMainWindow::saveWritesTheFieldsAsTyped()
@@ -445,7 +504,8 @@ void TestMainWindow::saveWritesTheFieldsAsTyped()
     QFETCH(QStringList, edits);
     QFETCH(QStringList, clicks);
     QFETCH(QByteArray, expected);
-    Program program;
+    QFETCH(bool, reversedRows);
+    Program program({}, {}, reversedRows);
     MainWindow *w = program.shown();
     QVERIFY(w);
     // Clicks come after the plain edits; the reply fields can only be typed once enabled.

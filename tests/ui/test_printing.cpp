@@ -141,14 +141,14 @@ void TestPrinting::withoutAPrinterTheWindowStaysAsItWas()
     ui::WindowRegistry registry(folder.path());
     auto *help = registry.show<ui::HelpWindow>();
     auto *box = child<ui::RichTextBox>(help, "RichTextBox1");
-    const QString before = box->Text();
+    const QString before = box->text();
     QVERIFY(!before.isEmpty());
 
     QTest::mouseClick(child(help, "Command2"), Qt::LeftButton);
     QCOMPARE(log.messages, QStringList{kNoPrinter});
     QCOMPARE(registry.find<ui::HelpWindow>(), help);
     QVERIFY(help->isVisible());
-    QCOMPARE(box->Text(), before);
+    QCOMPARE(box->text(), before);
     QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Afdrukken"));
     QVERIFY(QDir(at("out")).isEmpty());
 }

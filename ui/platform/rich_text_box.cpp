@@ -13,13 +13,13 @@ RichTextBox::RichTextBox(QWidget *parent) : QPlainTextEdit(parent)
     setTabChangesFocus(true);
 }
 
-void RichTextBox::LoadFile(const QString &path)
+void RichTextBox::loadFile(const QString &path)
 {
     const auto decoded = decodeFileBytes(readFileBytes(path.toStdString()));
     setPlainText(QString::fromStdString(decoded.text));
 }
 
-QString RichTextBox::Text() const
+QString RichTextBox::text() const
 {
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
@@ -27,24 +27,15 @@ QString RichTextBox::Text() const
     return text;
 }
 
-void RichTextBox::Find(const QString &needle)
+void RichTextBox::selectFirst(const QString &needle)
 {
     QTextCursor cursor = textCursor();
     cursor.clearSelection();
-    const qsizetype at = needle.isEmpty() ? -1 : Text().indexOf(needle, 0, Qt::CaseSensitive);
+    const qsizetype at = needle.isEmpty() ? -1 : text().indexOf(needle, 0, Qt::CaseSensitive);
     if (at >= 0) {
         cursor.setPosition(static_cast<int>(at));
         cursor.setPosition(static_cast<int>(at + needle.size()), QTextCursor::KeepAnchor);
     }
-    setTextCursor(cursor);
-}
-
-void RichTextBox::SelText(const QString &value)
-{
-    QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection())
-        return;
-    cursor.insertText(value);
     setTextCursor(cursor);
 }
 

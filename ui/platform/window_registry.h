@@ -21,7 +21,7 @@ namespace vantrel::ui {
 //  - the program ends when the last shown window closes (Qt's quitOnLastWindowClosed);
 //    a window that exists only hidden never keeps it running;
 //  - exitProgram() ends it at once, whatever is open.
-// A window class W is constructed as W(WindowRegistry&) and has a `void Load()`.
+// A window class W is constructed as W(WindowRegistry&) and has a `void load()`.
 class WindowRegistry : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +48,7 @@ public:
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->installEventFilter(this);
         windows_[std::type_index(typeid(W))] = w;
-        w->Load();
+        w->load();
         return w;
     }
 
