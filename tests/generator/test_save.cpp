@@ -434,10 +434,10 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
     Folder f(tmpl);
     QVERIFY(f.load().ok);
     auto v = f.values();
-    QVERIFY(Save(f.set, v, f.folder()).ok);
+    QVERIFY(saveScript(f.set, v, f.folder()).ok);
     const QByteArray earlier = readFile(f.path() + "/form.cgi");
     edit(v);
-    const auto outcome = Save(f.set, v, f.folder());
+    const auto outcome = saveScript(f.set, v, f.folder());
     QCOMPARE(outcome.ok, carried);
     if (!carried) {
         QCOMPARE(QString::fromStdString(outcome.message()), QString(messages::kError));
