@@ -1,3 +1,3 @@
-#include "program.h"
+#include "ui/program.h"
 
 int main(int argc, char *argv[]) { return vantrel::ui::runProgram(argc, argv); }

@@ -1,6 +1,6 @@
 // A Save on large templates beside a plain file-to-file copy of the same bytes.
 // Target: within 3x of the copy, and linear in the template's size.
-#include "script_writer.h"
+#include "generator/script_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,9 +63,7 @@ struct Fixture {
         bytes = tmpl.size();
         if (!loadTemplates(set, dir.string()).ok)
             std::abort();
-        values = FormValues::designed();
-        values.defaultHeader = set.defaultHeader.text();
-        values.defaultFooter = set.defaultFooter.text();
+        values = valuesAfterLoad(set);
         values.editedHeader = "<html><body>\n";
         values.editedFooter = "</body></html>\n";
         values.title = "bench";

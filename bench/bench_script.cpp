@@ -5,8 +5,7 @@
 // memory and the two ratios (targets: 1.2 or less for time, 1.1 or less for memory).
 //   bench_script [--quick] [--runs N]
 // Fails only when a script does not answer with its thanks page; never on the numbers.
-#include "messages.h"
-#include "script_writer.h"
+#include "generator/script_writer.h"
 
 #include "process_timing.h"
 
@@ -92,10 +91,8 @@ int main(int argc, char *argv[])
     // The script as an author would save it, with the mail program pointed at the sink.
     vantrel::TemplateSet set;
     if (!vantrel::loadTemplates(set, folder.string()).ok)
-        return fail(vantrel::messages::kTemplatesNotFound);
-    auto values = vantrel::FormValues::designed();
-    values.defaultHeader = values.editedHeader = set.defaultHeader.text();
-    values.defaultFooter = values.editedFooter = set.defaultFooter.text();
+        return fail("the templates did not load");
+    auto values = vantrel::valuesAfterLoad(set);
     values.recipient = "site\\@example.nl";
     values.mailProgram = VANTREL_DISCARD_MAIL;
     values.title = "formulier";

@@ -1,6 +1,6 @@
 // The program as main() starts it, ending by itself once its first window is shown
 // and the events before that are handled.
-#include "program.h"
+#include "ui/program.h"
 
 #include <QCoreApplication>
 

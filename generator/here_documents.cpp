@@ -1,4 +1,4 @@
-#include "here_documents.h"
+#include "generator/here_documents.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text_buffer.h"
+#include "generator/text_buffer.h"
 
 #include <span>
 #include <string>

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "generator/output_file.h"
 
 #include <cerrno>
 #include <cstdlib>

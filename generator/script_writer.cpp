@@ -1,7 +1,7 @@
-#include "script_writer.h"
+#include "generator/script_writer.h"
 
-#include "messages.h"
-#include "output_file.h"
+#include "generator/messages.h"
+#include "generator/output_file.h"
 
 #include <filesystem>
 #include <vector>
@@ -82,6 +82,14 @@ FormValues FormValues::designed()
     v.mailProgram = designed::kMailProgram;
     v.homepage = designed::kHomepage;
     v.requiredFields = designed::kRequiredFields;
+    return v;
+}
+
+FormValues valuesAfterLoad(const TemplateSet &set)
+{
+    FormValues v = FormValues::designed();
+    v.defaultHeader = v.editedHeader = set.defaultHeader.text();
+    v.defaultFooter = v.editedFooter = set.defaultFooter.text();
     return v;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "form_values.h"
-#include "template_set.h"
+#include "generator/form_values.h"
+#include "generator/template_set.h"
 
 #include <array>
 #include <string>
@@ -28,6 +28,10 @@ extern const std::array<ReplacementRow, 16> kReplacementRows;
 
 // Runs the series on a fresh copy of the loaded template.
 TextBuffer fillTemplate(std::shared_ptr<const std::string> loadedTemplate, const FormValues &values);
+
+// The values as the main window hands them over after a load, before any edit: the
+// designed texts, with the header and footer as loaded both as defaults and as edited.
+FormValues valuesAfterLoad(const TemplateSet &set);
 
 struct SaveOutcome {
     bool ok = false;

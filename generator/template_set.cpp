@@ -1,4 +1,4 @@
-#include "template_set.h"
+#include "generator/template_set.h"
 
 #include <filesystem>
 

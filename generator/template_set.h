@@ -1,7 +1,7 @@
 #pragma once
 
-#include "here_documents.h"
-#include "text_buffer.h"
+#include "generator/here_documents.h"
+#include "generator/text_buffer.h"
 
 #include <array>
 #include <optional>

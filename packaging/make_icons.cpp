@@ -1,6 +1,6 @@
 // Writes the program's globe as hicolor PNGs: make_icons ROOT SIZE...
 // gives ROOT/<size>x<size>/apps/vantrel.png for every size.
-#include "pictures.h"
+#include "ui/pictures.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "about_window.h"
+#include "ui/about_window.h"
 
-#include "controls.h"
-#include "layout_tables.h"
-#include "pictures.h"
+#include "ui/platform/controls.h"
+#include "ui/layout_tables.h"
+#include "ui/pictures.h"
 
 #include <QPushButton>
 

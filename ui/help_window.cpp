@@ -1,15 +1,15 @@
-#include "help_window.h"
+#include "ui/help_window.h"
 
-#include "controls.h"
-#include "captions.h"
-#include "layout_tables.h"
-#include "message_box.h"
-#include "messages.h"
-#include "printer.h"
-#include "rich_text_box.h"
-#include "template_set.h"
-#include "text_buffer.h"
-#include "window_registry.h"
+#include "ui/platform/controls.h"
+#include "ui/platform/captions.h"
+#include "ui/layout_tables.h"
+#include "ui/platform/message_box.h"
+#include "ui/messages.h"
+#include "ui/platform/printer.h"
+#include "ui/platform/rich_text_box.h"
+#include "generator/template_set.h"
+#include "generator/text_buffer.h"
+#include "ui/platform/window_registry.h"
 
 #include <QGroupBox>
 #include <QPushButton>

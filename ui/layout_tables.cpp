@@ -1,10 +1,8 @@
-#include "layout_tables.h"
+#include "ui/layout_tables.h"
 
-#include "form_values.h"
+#include "generator/form_values.h"
 
 #include <array>
-#include <stdexcept>
-#include <string>
 
 namespace vantrel::ui::layout {
 
@@ -101,14 +99,6 @@ constexpr std::array<const char *, 26> kFocus = {
 constexpr std::array<const char *, 3> kTabCaptions = {"Ontvanger", "Eigenschappen", "HTML"};
 
 } // namespace
-
-const Control &Window::control(std::string_view controlName) const
-{
-    for (const auto &c : controls)
-        if (controlName == c.name)
-            return c;
-    throw std::out_of_range(std::string(name) + " has no control " + std::string(controlName));
-}
 
 const Window kMainWindow{kMainWindowName, "Brennock scripting Vantrel", 8085, 8040, kMainControls};
 const Window kAboutWindow{kAboutWindowName, "Informatie", 7440, 4035, kAboutControls};

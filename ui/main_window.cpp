@@ -1,16 +1,16 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
-#include "about_window.h"
-#include "captions.h"
-#include "help_window.h"
-#include "layout_tables.h"
-#include "message_box.h"
-#include "messages.h"
-#include "pictures.h"
-#include "rich_text_box.h"
-#include "script_writer.h"
-#include "tab_strip.h"
-#include "twips.h"
+#include "ui/about_window.h"
+#include "ui/platform/captions.h"
+#include "ui/help_window.h"
+#include "ui/layout_tables.h"
+#include "ui/platform/message_box.h"
+#include "ui/messages.h"
+#include "ui/pictures.h"
+#include "ui/platform/rich_text_box.h"
+#include "generator/script_writer.h"
+#include "ui/platform/tab_strip.h"
+#include "ui/platform/twips.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "form_values.h"
-#include "layout_tables.h"
-#include "template_set.h"
-#include "window_registry.h"
+#include "generator/form_values.h"
+#include "ui/layout_tables.h"
+#include "generator/template_set.h"
+#include "ui/platform/window_registry.h"
 
 #include <QHash>
 #include <QMainWindow>

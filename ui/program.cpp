@@ -1,7 +1,7 @@
-#include "program.h"
+#include "ui/program.h"
 
-#include "startup_window.h"
-#include "window_registry.h"
+#include "ui/startup_window.h"
+#include "ui/platform/window_registry.h"
 
 #include <QApplication>
 #include <QTimer>

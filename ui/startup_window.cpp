@@ -1,13 +1,13 @@
-#include "startup_window.h"
+#include "ui/startup_window.h"
 
-#include "captions.h"
-#include "controls.h"
-#include "help_window.h"
-#include "layout_tables.h"
-#include "main_window.h"
-#include "pictures.h"
-#include "tab_strip.h"
-#include "window_registry.h"
+#include "ui/platform/captions.h"
+#include "ui/platform/controls.h"
+#include "ui/help_window.h"
+#include "ui/layout_tables.h"
+#include "ui/main_window.h"
+#include "ui/pictures.h"
+#include "ui/platform/tab_strip.h"
+#include "ui/platform/window_registry.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

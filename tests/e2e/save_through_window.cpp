@@ -5,10 +5,10 @@
 // a check box (CheckN) is clicked when its state differs from the value (0 or 1).
 // Steps run in the given order, so a reply field is typed after "Reply" enables it.
 // On success prints the saved path; any surprise is printed and exits non-zero.
-#include "main_window.h"
-#include "message_box.h"
-#include "messages.h"
-#include "window_registry.h"
+#include "ui/main_window.h"
+#include "ui/platform/message_box.h"
+#include "generator/messages.h"
+#include "ui/platform/window_registry.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,7 @@
 // FOLDER holds header.txt, footer.txt and mailer.cgi; the script goes there as <title>.cgi.
 // Keys: recipient variable subject thanks perl version mailprog homepage title reply
 //       replysubject replymessage required show header footer (flags take 0 or 1).
-#include "messages.h"
-#include "script_writer.h"
+#include "generator/script_writer.h"
 
 #include <cstdio>
 #include <map>
@@ -18,12 +17,10 @@ int main(int argc, char **argv)
     const std::string folder = argv[1];
     vantrel::TemplateSet set;
     if (!vantrel::loadTemplates(set, folder).ok) {
-        std::fprintf(stderr, "%s\n", vantrel::messages::kTemplatesNotFound);
+        std::fprintf(stderr, "the templates in %s did not load\n", folder.c_str());
         return 1;
     }
-    auto v = vantrel::FormValues::designed();
-    v.defaultHeader = v.editedHeader = set.defaultHeader.text();
-    v.defaultFooter = v.editedFooter = set.defaultFooter.text();
+    auto v = vantrel::valuesAfterLoad(set);
 
     const std::map<std::string, std::string vantrel::FormValues::*> texts = {
         {"recipient", &vantrel::FormValues::recipient}, {"subject", &vantrel::FormValues::subject},

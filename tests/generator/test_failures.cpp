@@ -1,7 +1,7 @@
 // Save and load under failures that are not file errors: an allocation that fails at any
 // point. Global operator new is replaced here, so this test has a program of its own.
-#include "messages.h"
-#include "script_writer.h"
+#include "generator/messages.h"
+#include "generator/script_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,9 +84,7 @@ void TestFailures::saveSurvivesAnyFailedAllocation()
     ShippedFolder f;
     TemplateSet set;
     QVERIFY(loadTemplates(set, f.folder()).ok);
-    FormValues v = FormValues::designed();
-    v.defaultHeader = v.editedHeader = set.defaultHeader.text();
-    v.defaultFooter = v.editedFooter = set.defaultFooter.text();
+    FormValues v = valuesAfterLoad(set);
     v.title = "form";
     QVERIFY(saveScript(set, v, f.folder()).ok);
     const QByteArray earlier = readFile(f.dir.filePath("form.cgi"));

@@ -1,5 +1,5 @@
-#include "messages.h"
-#include "script_writer.h"
+#include "generator/messages.h"
+#include "generator/script_writer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -93,9 +93,7 @@ struct Folder {
     // The values as the window would hand them over right after loading.
     FormValues values(const QString &title = "form") const
     {
-        FormValues v = FormValues::designed();
-        v.defaultHeader = v.editedHeader = set.defaultHeader.text();
-        v.defaultFooter = v.editedFooter = set.defaultFooter.text();
+        FormValues v = valuesAfterLoad(set);
         v.title = title.toStdString();
         return v;
     }

@@ -1,4 +1,4 @@
-#include "text_buffer.h"
+#include "generator/text_buffer.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,11 +1,11 @@
 // Shows one of the program's windows for a look or a screenshot:
 //   show_window startup|main|help|about [PROGRAM_FOLDER]
 // The folder defaults to the program's own (the built data files).
-#include "about_window.h"
-#include "help_window.h"
-#include "main_window.h"
-#include "startup_window.h"
-#include "window_registry.h"
+#include "ui/about_window.h"
+#include "ui/help_window.h"
+#include "ui/main_window.h"
+#include "ui/startup_window.h"
+#include "ui/platform/window_registry.h"
 
 #include <QApplication>
 

@@ -1,5 +1,5 @@
-#include "about_window.h"
-#include "window_registry.h"
+#include "ui/about_window.h"
+#include "ui/platform/window_registry.h"
 #include "window_test_support.h"
 
 #include <QFontDatabase>

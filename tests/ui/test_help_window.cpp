@@ -1,6 +1,6 @@
-#include "help_window.h"
-#include "rich_text_box.h"
-#include "window_registry.h"
+#include "ui/help_window.h"
+#include "ui/platform/rich_text_box.h"
+#include "ui/platform/window_registry.h"
 #include "window_test_support.h"
 
 #include <QGroupBox>

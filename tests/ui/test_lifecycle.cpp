@@ -1,11 +1,11 @@
 // The program's life as a user meets it, with the real event loop running: how it
 // starts, how windows come and go, and each way it ends.
-#include "about_window.h"
-#include "help_window.h"
-#include "main_window.h"
-#include "rich_text_box.h"
-#include "startup_window.h"
-#include "window_registry.h"
+#include "ui/about_window.h"
+#include "ui/help_window.h"
+#include "ui/main_window.h"
+#include "ui/platform/rich_text_box.h"
+#include "ui/startup_window.h"
+#include "ui/platform/window_registry.h"
 #include "window_test_support.h"
 
 #include <QAction>

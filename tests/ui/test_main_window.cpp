@@ -1,14 +1,15 @@
-#include "about_window.h"
-#include "captions.h"
-#include "form_values.h"
-#include "help_window.h"
-#include "layout_tables.h"
-#include "main_window.h"
-#include "message_box.h"
-#include "messages.h"
-#include "rich_text_box.h"
-#include "tab_strip.h"
-#include "twips.h"
+#include "ui/about_window.h"
+#include "ui/platform/captions.h"
+#include "generator/form_values.h"
+#include "ui/help_window.h"
+#include "ui/layout_tables.h"
+#include "ui/main_window.h"
+#include "ui/platform/message_box.h"
+#include "generator/messages.h"
+#include "ui/messages.h"
+#include "ui/platform/rich_text_box.h"
+#include "ui/platform/tab_strip.h"
+#include "ui/platform/twips.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -572,7 +573,7 @@ void TestMainWindow::templateLoadFailure()
     QCOMPARE(program.messages.size(), messageCount);
     QVERIFY(!w->isVisible());
     if (messageCount)
-        QCOMPARE(program.messages[0], QString::fromUtf8(vantrel::messages::kTemplatesNotFound));
+        QCOMPARE(program.messages[0], QString::fromUtf8(vantrel::ui::messages::kTemplatesNotFound));
 
     const std::pair<const char *, QByteArray> boxes[] = {{"RichTextBox3", kHeader},
                                                          {"RichTextBox4", kFooter},

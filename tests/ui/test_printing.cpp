@@ -1,8 +1,8 @@
 // Printing the help text for real: a CUPS scheduler of the test's own on a private
 // socket, with queues whose backend copies each job's data into a file.
-#include "help_window.h"
-#include "rich_text_box.h"
-#include "window_registry.h"
+#include "ui/help_window.h"
+#include "ui/platform/rich_text_box.h"
+#include "ui/platform/window_registry.h"
 #include "window_test_support.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "about_window.h"
-#include "help_window.h"
-#include "main_window.h"
-#include "rich_text_box.h"
-#include "startup_window.h"
-#include "tab_strip.h"
-#include "window_registry.h"
+#include "ui/about_window.h"
+#include "ui/help_window.h"
+#include "ui/main_window.h"
+#include "ui/platform/rich_text_box.h"
+#include "ui/startup_window.h"
+#include "ui/platform/tab_strip.h"
+#include "ui/platform/window_registry.h"
 #include "window_test_support.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 
 // Shared by the tests of the help, about and start-up windows and of the lifecycle.
 
-#include "captions.h"
-#include "layout_tables.h"
-#include "message_box.h"
-#include "twips.h"
+#include "ui/platform/captions.h"
+#include "ui/layout_tables.h"
+#include "ui/platform/message_box.h"
+#include "ui/platform/twips.h"
 
 #include <QDir>
 #include <functional>

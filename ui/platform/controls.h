@@ -1,7 +1,7 @@
 #pragma once
 
-#include "layout_tables.h"
-#include "twips.h"
+#include "ui/platform/layout.h"
+#include "ui/platform/twips.h"
 
 #include <QFont>
 #include <QLabel>

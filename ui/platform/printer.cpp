@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "ui/platform/printer.h"
 
 #include <QFont>
 #include <QPrinter>

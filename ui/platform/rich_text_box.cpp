@@ -1,6 +1,6 @@
-#include "rich_text_box.h"
+#include "ui/platform/rich_text_box.h"
 
-#include "text_buffer.h"
+#include "generator/text_buffer.h"
 
 #include <QTextCursor>
 

@@ -1,4 +1,4 @@
-#include "tab_strip.h"
+#include "ui/platform/tab_strip.h"
 
 #include <QKeyEvent>
 #include <QPainter>
