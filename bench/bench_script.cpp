@@ -1,15 +1,25 @@
-// One form post through the script the program writes, beside a minimal core-Perl CGI that
-// does the least such a script must do. Both run as whole CGI processes, as a web server
-// starts them, in turns in the same run, with the same urlencoded body on stdin and the
-// same mail program (one that drops its input). Prints the medians of wall time and peak
-// memory and the two ratios (targets: 1.2 or less for time, 1.1 or less for memory).
-//   bench_script [--quick] [--runs N]
-// Fails only when a script does not answer with its thanks page; never on the numbers.
+// The script the program writes, as whole CGI processes started as a web server starts them.
+//
+// 1. One usual form post beside a minimal core-Perl CGI that does the least such a script
+//    must do, in turns in the same run, with the same urlencoded body on stdin and the same
+//    mail program (one that drops its input). Prints the medians of wall time and peak
+//    memory and the two ratios (targets: 1.2 or less for time, 1.1 or less for memory).
+// 2. Bodies at the 1,000,000-byte cap in shapes an attacker can pick (blank runs, long lines,
+//    many fields or parts, bytes to repair or escape), through a script with every option
+//    that adds work (values shown, chosen recipient, reply). Prints each shape's CPU time
+//    and peak memory as ratios to a plain body of letters in the same run (target: 2 or
+//    less), the page's status and the mail's size against the body's. A run that goes on
+//    past the time limit is killed and shown as "> N s".
+//
+//   bench_script [--quick] [--runs N] [--limit SECONDS] [--only TEXT]
+// Fails only when a script does not answer (no page, or the usual post without its thanks
+// page); never on the numbers.
 #include "generator/script_writer.h"
 
 #include "process_timing.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +27,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,36 +37,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using vantrel::bench::Ending;
 using vantrel::bench::Sample;
 using vantrel::bench::median;
+
+constexpr std::size_t kCap = 1'000'000;
 
 const std::string kBody = "name=Jan+Jansen&email=jan%40example.nl&telefoon=010-1234567"
                           "&bericht=Goedemiddag%2C%0D%0Agraag+ontvang+ik+meer+informatie+over+uw+diensten."
                           "%0D%0AMet+vriendelijke+groet%2C%0D%0AJan";
 
-// Runs one CGI request: the body on stdin from a file, the page into `out`.
-bool runOnce(const fs::path &script, const fs::path &bodyFile, const fs::path &out, Sample &sample)
+const std::string kUrlencoded = "application/x-www-form-urlencoded";
+
+struct Request {
+    std::string type = kUrlencoded;
+    std::string body;
+    std::string length; // CONTENT_LENGTH; the body's size when empty
+};
+
+// Starts `script` as a CGI process: the body on stdin from a file, the page into `out`.
+// Returns the child side of the fork, for the timing helpers.
+auto cgiChild(const fs::path &script, const Request &request, const fs::path &bodyFile, const fs::path &out,
+              const fs::path &mailLog)
 {
-    const std::string length = std::to_string(kBody.size());
-    return vantrel::bench::timeProcess(
-        [&] {
-            const int in = open(bodyFile.c_str(), O_RDONLY);
-            const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || page < 0 || dup2(in, 0) < 0 || dup2(page, 1) < 0)
-                _exit(126);
-            const std::string env[] = {"GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST",
-                                       "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=" + length,
-                                       "SCRIPT_NAME=/cgi-bin/" + script.filename().string(), "SERVER_PROTOCOL=HTTP/1.1",
-                                       "REMOTE_ADDR=127.0.0.1", "PATH=/usr/bin:/bin",
-                                       std::string("VANTREL_BENCH_MAIL_PROGRAM=") + VANTREL_DISCARD_MAIL};
-            std::vector<char *> envp;
-            for (const auto &e : env)
-                envp.push_back(const_cast<char *>(e.c_str()));
-            envp.push_back(nullptr);
-            char *argv[] = {const_cast<char *>(script.c_str()), nullptr};
-            execve(script.c_str(), argv, envp.data());
-        },
-        sample);
+    return [=, type = request.type,
+            length = request.length.empty() ? std::to_string(request.body.size()) : request.length] {
+        const int in = open(bodyFile.c_str(), O_RDONLY);
+        const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || page < 0 || dup2(in, 0) < 0 || dup2(page, 1) < 0)
+            _exit(126);
+        std::vector<std::string> env = {"GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST",
+                                        "CONTENT_TYPE=" + type, "CONTENT_LENGTH=" + length,
+                                        "SCRIPT_NAME=/cgi-bin/" + script.filename().string(),
+                                        "SERVER_PROTOCOL=HTTP/1.1", "REMOTE_ADDR=127.0.0.1", "PATH=/usr/bin:/bin",
+                                        std::string("VANTREL_BENCH_MAIL_PROGRAM=") + VANTREL_DISCARD_MAIL};
+        if (!mailLog.empty())
+            env.push_back("VANTREL_BENCH_MAIL_LOG=" + mailLog.string());
+        std::vector<char *> envp;
+        for (auto &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char *argv[] = {const_cast<char *>(script.c_str()), nullptr};
+        execve(script.c_str(), argv, envp.data());
+    };
 }
 
 std::string readAll(const fs::path &p)
@@ -63,52 +88,335 @@ std::string readAll(const fs::path &p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string readHead(const fs::path &p, std::size_t bytes)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
+void writeAll(const fs::path &p, const std::string &text)
+{
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
 int fail(const std::string &why)
 {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The script as an author would save it, with the mail program pointed at the sink.
+std::optional<fs::path> writeScript(vantrel::TemplateSet &set, const fs::path &folder, const char *title,
+                                    bool everyOption)
 {
-    int runs = 51;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            runs = 31;
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+    auto values = vantrel::valuesAfterLoad(set);
+    values.recipient = everyOption ? "site\\@example.nl,info\\@example.nl" : "site\\@example.nl";
+    values.mailProgram = VANTREL_DISCARD_MAIL;
+    values.title = title;
+    values.variableRecipient = values.reply = values.showValues = everyOption;
+    const auto saved = vantrel::saveScript(set, values, folder.string());
+    if (!saved.ok) {
+        std::fprintf(stderr, "%s (%s)\n", saved.message().c_str(), saved.detail.c_str());
+        return std::nullopt;
+    }
+    // The sending budget, where the script keeps one, must not run out during the runs, and
+    // its bookkeeping belongs in this run's folder rather than in the home folder.
+    std::string text = readAll(saved.path);
+    const std::pair<std::string, std::string> settings[] = {
+        {"my $MAILS_PER_HOUR = 100;", "my $MAILS_PER_HOUR = 1_000_000_000;"},
+        {"my $PRIVATE_DIR = '';", "my $PRIVATE_DIR = '" + (folder / "private").string() + "';"}};
+    for (const auto &[line, replacement] : settings)
+        if (const auto at = text.find(line); at != std::string::npos)
+            text.replace(at, line.size(), replacement);
+    writeAll(saved.path, text);
+    return fs::path(saved.path);
+}
+
+// --- Bodies at the cap ------------------------------------------------------------------------
+
+// prefix + letters + as many whole `unit`s as fit + suffix, exactly kCap bytes. The letters
+// that even out the size go right after the prefix, so that the run of units keeps its ends.
+std::string capped(const std::string &prefix, const std::string &unit, const std::string &suffix = "")
+{
+    const std::size_t room = kCap - prefix.size() - suffix.size();
+    std::string body = prefix;
+    body.reserve(kCap);
+    body.append(room % unit.size(), 'a');
+    for (std::size_t n = room / unit.size(); n > 0; --n)
+        body += unit;
+    return body + suffix;
+}
+
+std::string repeat(const std::string &unit, std::size_t times)
+{
+    std::string out;
+    out.reserve(unit.size() * times);
+    while (times-- > 0)
+        out += unit;
+    return out;
+}
+
+// The fields every accepted post carries; `bericht` comes last, open for the shape's value.
+const std::string kFields = "email=jan%40example.nl&to=site%40example.nl&name=Jan&bericht=";
+// The same with a short message, for shapes that put their run into another field.
+const std::string kFilled = "email=jan%40example.nl&to=site%40example.nl&name=Jan&bericht=hoi";
+
+const std::string kBoundary = "grens";
+std::string part(const std::string &name, const std::string &value)
+{
+    return "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+const std::string kParts = part("email", "jan@example.nl") + part("to", "site@example.nl") + part("name", "Jan");
+const std::string kLastDelimiter = "--" + kBoundary + "--\r\n";
+const std::string kMultipart = "multipart/form-data; boundary=" + kBoundary;
+
+// A multipart body whose part `name` holds `before`, units up to the cap, `after`.
+Request multipartValue(const std::string &name, const std::string &before, const std::string &unit,
+                       const std::string &after = "")
+{
+    std::string head = name == "email" ? part("to", "site@example.nl") + part("name", "Jan") + part("bericht", "hoi")
+                                       : kParts;
+    head += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + before;
+    return {kMultipart, capped(head, unit, after + "\r\n" + kLastDelimiter), ""};
+}
+
+// A multipart body of the usual parts followed by as many copies of `extra` as fit.
+Request multipartMany(const std::string &extra)
+{
+    const std::string head = kParts + part("bericht", "hoi");
+    const std::size_t times = (kCap - head.size() - kLastDelimiter.size()) / extra.size();
+    return {kMultipart, head + repeat(extra, times) + kLastDelimiter, ""};
+}
+
+std::string distinctNames()
+{
+    std::string body = kFilled;
+    for (int n = 0; body.size() + 16 < kCap; ++n)
+        body += "&" + std::to_string(n) + "=";
+    return body;
+}
+
+// Made when its turn comes: the bench keeps one body at a time, because a forked child starts
+// with the bench's resident set and that would count in the script's peak.
+using Maker = std::function<Request()>;
+
+struct Shape {
+    std::string name;
+    Maker make;
+};
+
+Maker form(const std::string &prefix, const std::string &unit, const std::string &suffix = "")
+{
+    return [=] { return Request{kUrlencoded, capped(prefix, unit, suffix), ""}; };
+}
+
+std::vector<Shape> capShapes()
+{
+    // The usual fields but one, which the shape then fills.
+    const std::string noEmail = "to=site%40example.nl&name=Jan&bericht=hoi&email=";
+    const std::string noTo = "email=jan%40example.nl&name=Jan&bericht=hoi&to=";
+    const std::string noName = "email=jan%40example.nl&to=site%40example.nl&bericht=hoi&name=";
+    const std::string noMessage = "email=jan%40example.nl&to=site%40example.nl&";
+    const std::string filePart = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=a; filename=b\r\n\r\n\r\n";
+    const std::string foldedHead =
+        kParts + "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"bericht\"";
+    const std::string blanks999 = repeat("+", 999);
+    return {
+        {"plain: one field of letters", form(kFields, "a")},
+        // Long runs of blanks, inside a value and at the end of a line, in each kind of field.
+        {"blanks inside email", form(noEmail + "x", "+", "x")},
+        {"blanks inside to", form(noTo + "x", "+", "x")},
+        {"blanks inside name", form(noName + "x", "+", "x")},
+        {"blanks inside message", form(kFields + "x", "+", "x")},
+        {"blanks inside a field name", form(kFilled + "&x", "+", "x=1")},
+        {"blank runs of 1,000 in email", form(noEmail + "x", blanks999 + "x")},
+        {"message ending in blanks", form(kFields + "x", "+")},
+        {"line ending in blanks", form(kFields + "x", "+", "%0Ax")},
+        {"line ending in tabs", form(kFields + "x", "\t", "%0Ax")},
+        {"lines ending in 1,000 blanks", form(kFields + repeat("a", 999) + "%0A", blanks999 + "%0A")},
+        {"long line, blanks in other field", form(noMessage + "name=" + repeat("a", 1000) + "&bericht=x", "+")},
+        // Lines and line breaks.
+        {"lines of 998 bytes", form(kFields, repeat("a", 998) + "%0A")},
+        {"line breaks (%0A)", form(kFields, "x%0A")},
+        {"line breaks (raw LF)", form(kFields, "x\n")},
+        {"line breaks (raw CR)", form(kFields, "x\r")},
+        {"only line breaks (%0D%0A)", form(kFields, "%0D%0A")},
+        // Bytes to decode or repair.
+        {"invalid bytes", form(kFields, "\xFF")},
+        {"invalid bytes (%FF)", form(kFields, "%FF")},
+        {"cut UTF-8 sequences", form(kFields, "\xE2\x82")},
+        {"UTF-8 letters", form(kFields, "\xC3\xA9")},
+        {"percent escapes", form(kFields, "%41")},
+        {"broken escapes", form(kFields, "%")},
+        {"equals signs", form(kFields, "=")},
+        // Markup for the pages that show the values.
+        {"quotes to escape", form(kFields, "\"")},
+        {"markup to escape", form(kFields, "<i>\"'")},
+        {"markup to escape (%3C%26)", form(kFields, "%3C%26")},
+        {"quotes on the missing page", form(noMessage + "naam=", "\"")},
+        // Many fields (far more than the script takes).
+        {"500,000 fields", form(kFilled + "&", "a&")},
+        {"333,000 empty values", form(kFilled + "&", "a=&")},
+        {"500,000 empty names", form(kFilled + "&", "=&")},
+        {"1,000,000 separators", form(kFilled, "&")},
+        {"distinct field names", [] { return Request{kUrlencoded, distinctNames(), ""}; }},
+        {"many email fields", form(kFilled + "&", "email=x&")},
+        {"many to fields", form(kFilled + "&", "to=x&")},
+        {"many fields, missing page", form(noMessage, "a=&")},
+        {"long field name", form(kFilled + "&", "a", "=x")},
+        // Multipart bodies.
+        {"multipart: one part of letters", [] { return multipartValue("bericht", "", "a"); }},
+        {"multipart: 20,000 parts", [] { return multipartMany(part("a", "")); }},
+        {"multipart: 20,000 file parts", [=] { return multipartMany(filePart); }},
+        {"multipart: blanks inside email", [] { return multipartValue("email", "x", " ", "x"); }},
+        {"multipart: line ending in blanks", [] { return multipartValue("bericht", "x", " ", "\nx"); }},
+        {"multipart: quotes", [] { return multipartValue("bericht", "", "\""); }},
+        {"multipart: invalid bytes", [] { return multipartValue("bericht", "", "\xFF"); }},
+        {"multipart: near-delimiters", [] { return multipartValue("bericht", "", "\r\n-"); }},
+        {"multipart: folded part head",
+         [=] { return Request{kMultipart, capped(foldedHead, "\r\n ", "\r\n\r\nx\r\n" + kLastDelimiter), ""}; }},
+        // A header rather than a body: the script reads CONTENT_LENGTH as it was passed on.
+        {"Content-Length with inner blanks",
+         [] { return Request{kUrlencoded, kFilled, "1" + std::string(100'000, ' ') + "1"}; }},
+    };
+}
+
+struct Result {
+    std::vector<double> cpu;
+    std::vector<long> peak;
+    bool timedOut = false;
+    std::string status;
+    double mailRatio = 0; // bytes to the mail program per body byte; 0 when nothing was sent
+};
+
+std::string statusOf(const std::string &page)
+{
+    if (page.rfind("Status: ", 0) == 0)
+        return page.substr(8, 3);
+    return page.find("\r\n\r\n") != std::string::npos || page.find("\n\n") != std::string::npos ? "200" : "";
+}
+
+double mailBytes(const fs::path &log)
+{
+    std::ifstream in(log);
+    double total = 0, size = 0;
+    bool any = false;
+    while (in >> size) {
+        total += size;
+        any = true;
+    }
+    return any ? total : 0;
+}
+
+// Each shape in turns with the plain body, so that both see the same machine. In quick mode a
+// shape that costs more than kSettled times the plain body on its first run is not repeated:
+// more runs would not change what it shows.
+constexpr double kSettled = 5;
+
+int benchCapShapes(const fs::path &script, const fs::path &folder, int runs, double limit, bool quick,
+                   const std::string &only)
+{
+    std::vector<Shape> shapes = capShapes();
+    shapes.erase(std::remove_if(shapes.begin() + 1, shapes.end(),
+                                [&](const Shape &s) { return s.name.find(only) == std::string::npos; }),
+                 shapes.end());
+    std::vector<Result> results(shapes.size());
+    const fs::path bodyFile = folder / "cap-body", out = folder / "cap-page", mailLog = folder / "cap-mails";
+
+    for (int r = 0; r < runs; ++r) {
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            Result &res = results[i];
+            if (res.timedOut || (r > 0 && quick && i > 0 &&
+                                 res.cpu.front() > kSettled * results[0].cpu.front()))
+                continue;
+            Request request = shapes[i].make();
+            writeAll(bodyFile, request.body);
+            const std::size_t bodySize = request.body.size();
+            if (request.length.empty())
+                request.length = std::to_string(bodySize);
+            std::string().swap(request.body);
+            fs::remove(mailLog);
+            Sample s;
+            const Ending ending =
+                vantrel::bench::timeProcessWithin(cgiChild(script, request, bodyFile, out, mailLog), limit, s);
+            if (ending == Ending::TimedOut) {
+                res.timedOut = true;
+                continue;
+            }
+            const std::string status = statusOf(readHead(out, 64));
+            if (ending != Ending::Exited || status.empty())
+                return fail("the script did not answer the shape \"" + shapes[i].name + "\" (run " +
+                            std::to_string(r + 1) + "):\n" + readHead(out, 2000));
+            // The yardstick must be a post the script takes, or the ratios mean nothing.
+            if (i == 0 && (status != "200" || readHead(out, 64 * 1024).find(vantrel::designed::kThanks) == std::string::npos))
+                return fail("the script did not take the plain body:\n" + readHead(out, 2000));
+            res.cpu.push_back(s.cpuSeconds);
+            res.peak.push_back(s.peakKiB);
+            if (res.status.empty()) {
+                res.status = status;
+                res.mailRatio = mailBytes(mailLog) / static_cast<double>(bodySize);
+            }
+        }
     }
 
-    char pattern[] = "/tmp/vantrel-bench-script-XXXXXX";
-    if (!mkdtemp(pattern))
-        return fail("no temporary folder");
-    const fs::path folder = pattern;
-    for (const char *f : {"header.txt", "footer.txt", "mailer.cgi"})
-        fs::copy_file(fs::path(VANTREL_DATA_DIR) / f, folder / f);
+    const Result &plain = results[0];
+    if (plain.timedOut)
+        return fail("the plain body took longer than the time limit");
+    const double plainCpu = median(plain.cpu);
+    const double plainPeak = static_cast<double>(median(plain.peak));
+    std::printf("\nbodies at the %zu-byte cap as CGI processes (every option on), median of up to %d runs each,\n"
+                "%.0f s CPU limit per run; CPU = user+sys, peak = max resident set, both against the plain body\n",
+                kCap, runs, limit);
+    std::printf("  %-36s %6s %10s %7s %10s %7s %6s %5s\n", "shape", "status", "CPU ms", "xplain", "peak KiB", "xplain",
+                "mail", "runs");
+    std::vector<std::string> missed;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Result &res = results[i];
+        if (res.timedOut) {
+            std::printf("  %-36s %6s %10s %7s %10s %7s %6s %5zu  MISSED\n", shapes[i].name.c_str(), "-",
+                        ("> " + std::to_string(static_cast<int>(limit)) + " s").c_str(),
+                        ("> " + std::to_string(static_cast<int>(limit / plainCpu))).c_str(), "-", "-", "-",
+                        res.cpu.size() + 1);
+            missed.push_back(shapes[i].name);
+            continue;
+        }
+        const double cpuRatio = median(res.cpu) / plainCpu;
+        const double peakRatio = static_cast<double>(median(res.peak)) / plainPeak;
+        const bool over = cpuRatio > 2 || peakRatio > 2;
+        if (over)
+            missed.push_back(shapes[i].name);
+        char mail[16] = "-";
+        if (res.mailRatio > 0)
+            std::snprintf(mail, sizeof mail, "%.1fx", res.mailRatio);
+        std::printf("  %-36s %6s %10.1f %7.2f %10ld %7.2f %6s %5zu%s\n", shapes[i].name.c_str(), res.status.c_str(),
+                    median(res.cpu) * 1e3, cpuRatio, median(res.peak), peakRatio, mail, res.cpu.size(),
+                    over ? "  MISSED" : "");
+    }
+    std::printf("  %zu of %zu shapes within 2x of the plain body in CPU and memory (target: all)\n",
+                shapes.size() - missed.size(), shapes.size());
+    std::printf("  mail = bytes handed to the mail program (form mail and reply) per body byte\n");
+    return 0;
+}
 
-    // The script as an author would save it, with the mail program pointed at the sink.
-    vantrel::TemplateSet set;
-    if (!vantrel::loadTemplates(set, folder.string()).ok)
-        return fail("the templates did not load");
-    auto values = vantrel::valuesAfterLoad(set);
-    values.recipient = "site\\@example.nl";
-    values.mailProgram = VANTREL_DISCARD_MAIL;
-    values.title = "formulier";
-    const auto saved = vantrel::saveScript(set, values, folder.string());
-    if (!saved.ok)
-        return fail(saved.message() + " (" + saved.detail + ")");
-
-    const fs::path scripts[] = {saved.path, VANTREL_MINIMAL_CGI};
+// The usual post against the minimal CGI; also checks that both really took the post.
+int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
+{
+    const fs::path scripts[] = {script, VANTREL_MINIMAL_CGI};
     const char *names[] = {"generated script", "minimal core-Perl CGI"};
     const fs::path bodyFile = folder / "body", out = folder / "page";
-    std::ofstream(bodyFile, std::ios::binary) << kBody;
+    const Request request{kUrlencoded, kBody, ""};
+    writeAll(bodyFile, kBody);
+    const auto runOnce = [&](int which, Sample &s) {
+        return vantrel::bench::timeProcess(cgiChild(scripts[which], request, bodyFile, out, {}), s);
+    };
 
     // Each must really have taken the post; a benchmark of an error page says nothing.
     for (int which = 0; which < 2; ++which) {
         Sample s;
-        if (!runOnce(scripts[which], bodyFile, out, s))
+        if (!runOnce(which, s))
             return fail(std::string(names[which]) + " did not run cleanly");
         const std::string page = readAll(out);
         if (page.find("Status: 200") == std::string::npos || page.find(vantrel::designed::kThanks) == std::string::npos)
@@ -120,12 +428,11 @@ int main(int argc, char *argv[])
     for (int r = 0; r < runs; ++r)
         for (int which = 0; which < 2; ++which) {
             Sample s;
-            if (!runOnce(scripts[which], bodyFile, out, s))
+            if (!runOnce(which, s))
                 return fail(std::string(names[which]) + " failed in run " + std::to_string(r + 1));
             seconds[which].push_back(s.seconds);
             peaks[which].push_back(s.peakKiB);
         }
-    fs::remove_all(folder);
 
     const double timeRatio = median(seconds[0]) / median(seconds[1]);
     const double peakRatio = static_cast<double>(median(peaks[0])) / static_cast<double>(median(peaks[1]));
@@ -136,4 +443,53 @@ int main(int argc, char *argv[])
     std::printf("  wall time ratio %.2f (target 1.20 or less)%s\n", timeRatio, timeRatio <= 1.2 ? "" : "  MISSED");
     std::printf("  peak memory ratio %.2f (target 1.10 or less)%s\n", peakRatio, peakRatio <= 1.1 ? "" : "  MISSED");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int runs = 51, capRuns = 7;
+    double limit = 10;
+    bool quick = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+            runs = 31;
+            capRuns = 3;
+            limit = 2;
+        }
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = capRuns = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
+            limit = std::max(0.1, std::atof(argv[++i]));
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+    }
+
+    // Large blocks straight back to the system when freed, so that the bench stays small
+    // between runs (see Shape).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+
+    char pattern[] = "/tmp/vantrel-bench-script-XXXXXX";
+    if (!mkdtemp(pattern))
+        return fail("no temporary folder");
+    const fs::path folder = pattern;
+    for (const char *f : {"header.txt", "footer.txt", "mailer.cgi"})
+        fs::copy_file(fs::path(VANTREL_DATA_DIR) / f, folder / f);
+
+    vantrel::TemplateSet set;
+    if (!vantrel::loadTemplates(set, folder.string()).ok)
+        return fail("the templates did not load");
+    const auto usual = writeScript(set, folder, "formulier", false);
+    const auto everyOption = writeScript(set, folder, "alles", true);
+    if (!usual || !everyOption)
+        return 1;
+
+    int code = benchUsualPost(*usual, folder, runs);
+    if (code == 0)
+        code = benchCapShapes(*everyOption, folder, capRuns, limit, quick, only);
+    fs::remove_all(folder);
+    return code;
 }
