@@ -11,7 +11,10 @@
 //    less), the page's status and the mail's size against the body's. A run that goes on
 //    past the time limit is killed and shown as "> N s".
 //
-//   bench_script [--quick] [--runs N] [--limit SECONDS] [--only TEXT]
+//   bench_script [--quick] [--runs N] [--cap-runs N] [--limit SECONDS] [--only TEXT]
+// --runs: runs of the usual post (51); --cap-runs: runs of each shape (7); --limit: CPU
+// seconds a run may take (10); --only: only the shapes whose name holds TEXT. --quick is 31
+// runs, 3 per shape (a shape over 5x on its first run is not repeated) and 2 s.
 // Fails only when a script does not answer (no page, or the usual post without its thanks
 // page); never on the numbers.
 #include "generator/script_writer.h"
@@ -461,7 +464,9 @@ int main(int argc, char *argv[])
             limit = 2;
         }
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = capRuns = std::max(1, std::atoi(argv[++i]));
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--cap-runs") == 0 && i + 1 < argc)
+            capRuns = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
             limit = std::max(0.1, std::atof(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
