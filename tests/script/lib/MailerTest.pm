@@ -11,7 +11,8 @@ use MIME::QuotedPrint ();
 use MIME::Base64 ();
 
 our @EXPORT = qw(data_dir generate run_cgi post_form urlencode multipart mails clear_mails
-                 fail_mail_with parse_mail slurp spew page_of capture_program);
+                 fail_mail_with parse_mail slurp spew page_of capture_program set_setting private_dir_of
+                 run_shell spooled forget_budget);
 
 my $WORK = tempdir('mailer-test-XXXXXX', TMPDIR => 1, CLEANUP => 1);
 my $CAPTURE_DIR = "$WORK/captured";
@@ -87,10 +88,26 @@ sub mails {
     return @calls;
 }
 
+# Changes one of the settings kept by hand in a saved script, as an author would in an editor.
+sub set_setting {
+    my ($script, $name, $value) = @_;
+    my $text = slurp($script);
+    $text =~ s/^my \$\Q$name\E = [^\n]*;\n/my \$$name = $value;\n/m or die "no setting $name in $script\n";
+    spew($script, $text);
+    chmod 0755, $script or die $!;
+}
+
+my %private;
+sub private_dir_of { $private{ $_[0] } }
+
 # Writes a script through the program's Save with the given field values and returns its path.
-# The mail program defaults to the recorder.
+# The mail program defaults to the recorder, the private folder to a fresh one of the test's
+# (private => undef keeps the script's own default); other hand-kept settings go by their name
+# in the script (MAILS_PER_HOUR => 2).
 sub generate {
     my (%values) = @_;
+    my %hand = map { ($_ => delete $values{$_}) } grep { /\A[A-Z_]+\z/ } keys %values;
+    my $private = exists $values{private} ? delete $values{private} : "$WORK/private-" . ($counter + 1);
     my $gen = $ENV{VANTREL_GEN_SCRIPT} or die "VANTREL_GEN_SCRIPT is not set\n";
     if (!-d $TEMPLATES) {
         mkdir $TEMPLATES or die $!;
@@ -103,7 +120,46 @@ sub generate {
     my $path = do { local $/; <$out> };
     close $out or die "gen_script failed (status $?) for @args\n";
     chomp $path;
+    if (defined $private) {
+        $hand{PRIVATE_DIR} = "'$private'";
+        $private{$path} = $private;
+    }
+    set_setting($path, $_, $hand{$_}) for sort keys %hand;
     return $path;
+}
+
+# Runs the script from a shell, without a CGI environment; returns its output and exit code.
+sub run_shell {
+    my ($script, @args) = @_;
+    my $out = "$WORK/shell" . ++$counter;
+    my $pid = fork;
+    die "fork: $!" unless defined $pid;
+    if (!$pid) {
+        open STDIN, '<', '/dev/null' or die $!;
+        open STDOUT, '>', $out or die $!;
+        open STDERR, '>&', \*STDOUT or die $!;
+        %ENV = (PATH => '/usr/bin:/bin', HOME => $WORK);
+        exec { $script } $script, @args or die "exec $script: $!";
+    }
+    waitpid $pid, 0;
+    my $exit = $? >> 8;
+    my $text = slurp($out);
+    unlink $out;
+    return ($text, $exit);
+}
+
+# Starts a script's sending budget and reply count afresh.
+sub forget_budget {
+    my ($script) = @_;
+    unlink map { private_dir_of($script) . "/$_" } qw(sent replies);
+}
+
+# The messages in a script's spool: number => the message as kept.
+sub spooled {
+    my ($script) = @_;
+    my $spool = private_dir_of($script) . '/spool';
+    opendir my $dh, $spool or return ();
+    return map { /\A(.+)\.eml\z/ ? ($1 => slurp("$spool/$_")) : () } readdir $dh;
 }
 
 # Runs the script as a web server would: executes it with a CGI environment and the body

@@ -72,7 +72,8 @@ my @cases = (
       check => sub { like(body_of($_[0]), qr/^bericht: a%zz%4%\n%: %\nx%y: %%\n/m, 'left as typed') } },
     { name => 'invalid UTF-8', body => 'email=v%40voorbeeld.nl&to=info%40site.nl&bericht=%FF%C3%28%C0%AF%ED%A0%80%F4%90%80%80ok%E2%82&n%FE=1',
       expect => { fixed => [200, 1], variable => [200, 2] },
-      check => sub { like(body_of($_[0]), qr/^bericht: \x{FFFD}+\(\x{FFFD}+ok\x{FFFD}+\n/m, 'replaced by U+FFFD') } },
+      check => sub { like(body_of($_[0]), qr/^bericht: \x{FF}\x{C3}\(\x{C0}\x{AF}\x{ED}\x{A0}\x{20AC}\x{F4}\x{90}\x{20AC}\x{20AC}ok\x{E2}\x{201A}\nn\x{FE}: 1\n/m,
+                               'read as Windows-1252') } },
     { name => 'invalid UTF-8 in email', body => 'email=v%FF%40voorbeeld.nl&bericht=x&to=info%40site.nl', expect => [400, 0] },
     { name => 'NUL and control bytes', pairs => [@ok, naam => "a\0b\x07c\x1b[31m"],
       expect => { fixed => [200, 1], variable => [200, 2] },
@@ -107,6 +108,7 @@ for my $mode (sort keys %scripts) {
         my $expect = ref $case->{expect} eq 'HASH' ? $case->{expect}{$mode} : $case->{expect};
         subtest "$mode: $case->{name}" => sub {
             clear_mails();
+            forget_budget($scripts{$mode});
             my $res = run_cgi($scripts{$mode},
                 method => $case->{method} || 'POST',
                 type   => exists $case->{type} ? $case->{type} : $FORM,
@@ -123,13 +125,14 @@ for my $mode (sort keys %scripts) {
             like($res->{body}, qr/\Q$footer\E\z/, 'page footer');
             unlike($res->{body}, qr/<script|<img/i, 'no visitor markup on the page');
             for my $m (@mails) {
-                is_deeply($m->{args}, ['-t', '-oi'], 'command line untouched');
                 my $mail = eval { parse_mail($m->{raw}) };
                 ok($mail, 'a well-formed message') or diag $@;
                 next unless $mail;
+                is_deeply($m->{args}, ['-t', '-oi', '-f', $mail->{headers}{from}[0]],
+                          'command line: the site address as envelope sender, nothing of the visitor');
                 my %count;
                 $count{ lc $_->[0] }++ for @{ $mail->{fields} };
-                my @unexpected = grep { !/\A(?:to|from|reply-to|subject|mime-version|content-type|content-transfer-encoding|x-mailer|auto-submitted)\z/ } keys %count;
+                my @unexpected = grep { !/\A(?:to|from|reply-to|subject|date|message-id|mime-version|content-type|content-transfer-encoding|x-mailer|auto-submitted)\z/ } keys %count;
                 is_deeply(\@unexpected, [], 'no other header');
                 is_deeply([grep { $count{$_} > 1 } keys %count], [], 'no header twice');
                 my $is_reply = $mail->{headers}{'auto-submitted'};
@@ -151,7 +154,7 @@ subtest 'no declared length: the body is not read, the form counts as empty' => 
     clear_mails();
     my $res = run_cgi($scripts{fixed}, type => $FORM, body => urlencode(@ok), length => undef);
     is($res->{status}, 400, 'refused');
-    is_deeply([$res->{body} =~ m{<li>([^<]*)</li>}g], [qw(email bericht)], 'every required field missing');
+    like(page_of($res), qr/Het formulier was leeg/, 'says the form was empty');
     is(scalar(mails()), 0, 'no mail');
 };
 

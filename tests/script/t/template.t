@@ -83,8 +83,8 @@ for my $c (@combinations) {
             is($out, "$script syntax OK\n", "perl @$flags -c: compiles without a word of warning");
             # perl -c leaves out the code kept as text for uncommon requests; a refused
             # request compiles all of it.
-            my $res = run_cgi($script, method => 'GET', perl => $flags);
-            is($res->{status}, 405, "perl @$flags, a GET: refused");
+            my $res = run_cgi($script, method => 'PUT', perl => $flags);
+            is($res->{status}, 405, "perl @$flags, a PUT: refused");
             is($res->{stderr}, '', "perl @$flags: the code compiled on demand runs without a word of warning");
         }
         my $text = slurp($script);
