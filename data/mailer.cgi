@@ -2,7 +2,9 @@
 # Form mailer: mails the fields of a web form to the site's own address and thanks the visitor.
 # Needs nothing beyond a stock Perl (5.10 or later) and a sendmail-compatible mail program.
 use strict;
-use warnings;
+# Every warning on, for all the code as the -w switch does: loading warnings.pm for the same
+# would cost more than the rest of a usual request.
+BEGIN { $^W = 1 }
 
 # --- Settings -------------------------------------------------------------------------------
 # Each setting stands alone inside a here-document with a quoted terminator, so that whatever
@@ -104,7 +106,7 @@ my $MAX_FIELDS = 1_000;
 my $MAX_NAME   = 100;
 
 # Taint mode (a -T on the first line) refuses to start programs under an inherited PATH.
-$ENV{PATH} = '/usr/sbin:/usr/bin:/bin';    ## no critic (RequireLocalizedPunctuationVars)
+$ENV{PATH} = '/usr/sbin:/usr/bin:/bin';
 delete @ENV{qw(IFS CDPATH ENV BASH_ENV)};
 
 # Patterns kept as strings are compiled when a request first uses them, not at every start.
@@ -204,7 +206,8 @@ sub parse_urlencoded {
 
 # A name is one line: a line break in it could otherwise forge a line of the mail.
 sub field_name {
-    my $name = clean_text($_[0]);
+    my ($typed) = @_;
+    my $name = clean_text($typed);
     $name =~ tr/\n/ /;
     return $name;
 }
@@ -232,8 +235,9 @@ sub trim {
 }
 
 sub distinct {
+    my (@values) = @_;
     my %seen;
-    return grep { !$seen{$_}++ } @_;
+    return grep { !$seen{$_}++ } @values;
 }
 
 sub unescape_at {
@@ -313,9 +317,12 @@ sub send_mail {
     my @command = (split(q{ }, $MAIL_PROGRAM), '-t', '-oi', '-f', $sender);
     return 'no mail program is set' if @command == 4;
     local $SIG{PIPE} = 'IGNORE';
-    # A mail program that cannot start is reported by the caller, once.
-    no warnings 'exec';
-    open(my $pipe, '|-', @command) or return "cannot start $command[0]: $!";
+    my $pipe = do {
+        local $^W = 0;    # a mail program that cannot start is reported once, by the caller
+        # The handle leaves this block for the message to be written; it is closed below.
+        open my $handle, '|-', @command or return "cannot start $command[0]: $!";    ## no critic (RequireBriefOpen)
+        $handle;
+    };
     binmode $pipe;
     my $write_error = (print {$pipe} $message) ? q{} : "$!";
     my $closed = close $pipe;
@@ -407,7 +414,7 @@ sub page {
 sub on_demand {
     my ($name, @args) = @_;
     if (!defined &unreadable_page) {
-        eval on_demand_code() or die "the code for uncommon requests does not compile: $@";    ## no critic (ProhibitStringyEval)
+        eval on_demand_code() or die "the code for uncommon requests does not compile: $@";
     }
     my $sub = main->can($name) or die "no sub $name in the code for uncommon requests\n";
     return $sub->(@args);
@@ -639,31 +646,53 @@ sub spool_message {
         substr $number, 4, 0, q{-};
     } while -e "$spool/$number.eml";
     my $temporary = "$spool/.$number.$$.tmp";
-    my $umask = umask 077;
-    my $fh;
-    my $written = open($fh, '>', $temporary) && binmode($fh) && (print {$fh} $message)
-        && $fh->flush && $fh->sync && close $fh;
+    return $number if write_private_file($temporary, $message) && rename $temporary, "$spool/$number.eml";
     my $error = "$!";
-    umask $umask;
-    if ($written && rename $temporary, "$spool/$number.eml") {
-        return $number;
-    }
-    $error = "$!" if $written;
     unlink $temporary;
     return (undef, "$spool: $error");
+}
+
+# The whole of a file, or nothing.
+sub read_file {
+    my ($path) = @_;
+    open my $fh, '<:raw', $path or return;
+    my $text = do { local $/ = undef; <$fh> };
+    close $fh or return;
+    return defined $text ? $text : q{};
+}
+
+# Writes a file that only the script's user may read, in one go and flushed to disk; true
+# when all of it went.
+sub write_private_file {
+    my ($path, $text) = @_;
+    require IO::Handle;
+    my $umask = umask 077;
+    my $opened = open my $fh, '>:raw', $path;
+    umask $umask;
+    return unless $opened;
+    my $written = (print {$fh} $text) && $fh->flush && $fh->sync;
+    return close($fh) && $written;
 }
 
 # How many messages the spool holds and their size in bytes.
 sub spool_size {
     my ($spool) = @_;
     my ($count, $bytes) = (0, 0);
-    if (opendir my $dh, $spool) {
-        for my $file (grep { /\A[A-Z0-9]{4}-[A-Z0-9]{4}[.]eml\z/ } readdir $dh) {
-            $count++;
-            $bytes += -s "$spool/$file" || 0;
-        }
+    for my $number (spooled_numbers($spool)) {
+        $count++;
+        $bytes += -s "$spool/$number.eml" || 0;
     }
     return ($count, $bytes);
+}
+
+# The numbers of the messages in the spool, oldest first.
+sub spooled_numbers {
+    my ($spool) = @_;
+    opendir my $dh, $spool or return;
+    my @numbers = map { /\A([A-Z0-9]{4}-[A-Z0-9]{4})[.]eml\z/ ? $1 : () } readdir $dh;
+    closedir $dh;
+    my @oldest_first = sort { -M "$spool/$b.eml" <=> -M "$spool/$a.eml" || $a cmp $b } @numbers;
+    return @oldest_first;
 }
 
 # The reply carries only the author's own texts, never anything the visitor typed. Each
@@ -702,19 +731,14 @@ sub first_reply_today {
 sub private_key {
     my ($dir) = @_;
     my $file = "$dir/key";
-    if (open my $fh, '<', $file) {
-        my $key = <$fh>;
-        return $key if defined $key && length $key >= 32;
+    my $key = read_file($file);
+    return $key if defined $key && length $key >= 32;
+    $key = join q{}, map { sprintf '%02x', rand 256 } 1 .. 32;
+    if (open my $random, '<:raw', '/dev/urandom') {
+        $key = unpack 'H*', $key if read $random, $key, 32;
+        close $random;
     }
-    my $key = join q{}, map { sprintf '%02x', rand 256 } 1 .. 32;
-    if (open my $urandom, '<:raw', '/dev/urandom') {
-        $key = unpack 'H*', $key if read $urandom, $key, 32;
-    }
-    my $umask = umask 077;
-    my $out;
-    my $ok = open($out, '>', $file) && (print {$out} $key) && close $out;
-    umask $umask;
-    die "$file: $!\n" unless $ok;
+    die "$file: $!\n" unless write_private_file($file, $key);
     return $key;
 }
 
@@ -839,10 +863,8 @@ sub check_report {
     };
     print "Controle van $me\n\n";
     $line->('Perl', sprintf('versie %vd (%s)', $^V, $^X), $] < 5.010 ? 'nodig is versie 5.10 of nieuwer' : q{});
-    my $self;
-    my ($first) = open($self, '<', $0) ? scalar <$self> : q{};
-    $first = q{} unless defined $first;
-    $first =~ s/\s+\z//;
+    my ($first) = split /\n/, read_file($0) || q{};
+    $first = trim(defined $first ? $first : q{});
     my ($perl) = $first =~ m{\A\#!\s*(\S+)};
     $line->('Eerste regel', $first, !defined $perl ? 'de eerste regel moet met #! en het pad van Perl beginnen'
         : !-x $perl ? "$perl bestaat hier niet of is niet uitvoerbaar (vraag uw provider naar het pad van Perl)" : q{});
@@ -903,16 +925,11 @@ sub resend {
         return 1;
     }
     my $spool = "$dir/spool";
-    my @files;
-    if (opendir my $dh, $spool) {
-        @files = sort { -M "$spool/$b" <=> -M "$spool/$a" || $a cmp $b }
-            map { /\A([A-Z0-9]{4}-[A-Z0-9]{4})[.]eml\z/ ? $1 : () } readdir $dh;
-    }
+    my @files = spooled_numbers($spool);
     my $unsent = 0;
     for my $number (@files) {
         my $file = "$spool/$number.eml";
-        my $fh;
-        my $message = open($fh, '<:raw', $file) ? do { local $/ = undef; <$fh> } : undef;
+        my $message = read_file($file);
         # The From of the message's own head, which this script wrote.
         my ($from) = defined $message ? substr($message, 0, index $message, "\n\n") =~ /^From: (\S+)$/m : ();
         my $sender = defined $from ? valid_address($from) : undef;

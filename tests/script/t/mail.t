@@ -196,7 +196,7 @@ subtest 'taint mode: the whole road works' => sub {
 };
 
 # The code for uncommon requests is compiled only when one needs it: message_page stands in it.
-subtest 'a common request loads nothing beyond strict and warnings' => sub {
+subtest 'a common request loads nothing beyond strict, with every warning on' => sub {
     my $spy = File::Temp->newdir;
     MailerTest::spew("$spy/LoadSpy.pm", <<'PM');
 package LoadSpy;
@@ -204,11 +204,12 @@ END {
     open my $fh, '>', $ENV{LOAD_SPY_FILE} or die $!;
     print {$fh} join("\n", sort grep { $_ ne 'LoadSpy.pm' } keys %INC), "\n";
     print {$fh} defined &main::message_page ? "compiled on demand\n" : '';
+    print {$fh} "warnings on\n" if $^W;
 }
 1;
 PM
-    for my $case (['ASCII subject' => 'Form Results here', [qw(strict.pm warnings.pm)]],
-                  ['non-ASCII subject' => 'Reactie ✓ één', [qw(strict.pm warnings.pm), 'compiled on demand']]) {
+    for my $case (['ASCII subject' => 'Form Results here', ['strict.pm', 'warnings on']],
+                  ['non-ASCII subject' => 'Reactie ✓ één', ['strict.pm', 'compiled on demand', 'warnings on']]) {
         my ($name, $subject, $want) = @$case;
         my $script = generate(recipient => 'info@site.nl', subject => $subject);
         clear_mails();
