@@ -112,7 +112,10 @@ delete @ENV{qw(IFS CDPATH ENV BASH_ENV)};
 # Patterns kept as strings are compiled when a request first uses them, not at every start.
 my $ATOM  = q{[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+};
 my $LABEL = '[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?';
-my %ENTITY = ('&' => '&amp;', '<' => '&lt;', '>' => '&gt;', '"' => '&quot;', q{'} => '&#39;');
+
+# Set when a request is answered without reading its body: some web servers lose the page
+# unless the script takes the rest of the body before it ends.
+my $unread_body = 0;
 
 # Run from a shell, the script checks its own installation instead.
 exit on_demand('shell', @ARGV) unless exists $ENV{GATEWAY_INTERFACE} || exists $ENV{REQUEST_METHOD};
@@ -121,6 +124,7 @@ my $response = eval { handle_request() };
 $response = on_demand('failure_page', "$@") unless defined $response;
 binmode STDOUT;
 print $response;
+on_demand('drain_body') if $unread_body;
 exit 0;
 
 sub handle_request {
@@ -154,7 +158,7 @@ sub handle_request {
     my @to = $recipient eq 'to' ? on_demand('chosen_recipient', $fields, \@site) : @site;
     return on_demand('recipient_refused_page') unless @to;
 
-    my $lines = join q{}, map { (my $value = $_->[1]) =~ s/\n/\n  /g; "$_->[0]: $value\n" } @{$fields};
+    my $lines = join q{}, map { "$_->[0]: " . indented($_->[1]) . "\n" } @{$fields};
     my $mail = mail_text(to => \@to, from => $to[0], reply_to => $visitor, subject => $SUBJECT, body => $lines);
     my $private = private_dir();
     my $budget = budget($private, 1);
@@ -204,6 +208,18 @@ sub parse_urlencoded {
     return [grep { $_->[0] ne q{} } @fields];
 }
 
+# The further lines of a value stand indented under its name; empty ones stay empty.
+sub indented {
+    my ($value) = @_;
+    if (index($value, "\n\n") < 0) {
+        $value =~ s/\n/\n  /g;
+    }
+    else {
+        $value =~ s/\n(?=[^\n])/\n  /g;
+    }
+    return $value;
+}
+
 # A name is one line: a line break in it could otherwise forge a line of the mail.
 sub field_name {
     my ($typed) = @_;
@@ -217,7 +233,10 @@ sub field_name {
 sub clean_text {
     my ($text) = @_;
     $text = on_demand('from_windows_1252', $text) if $text =~ /[\x80-\xFF]/ && !is_utf8_text($text);
-    $text =~ s/\r\n?/\n/g;
+    if (index($text, "\r") >= 0) {
+        $text =~ s/\r\n/\n/g;
+        $text =~ tr/\r/\n/;
+    }
     $text =~ tr/\x00-\x08\x0B-\x1F\x7F//d;
     return $text;
 }
@@ -334,10 +353,12 @@ sub send_mail {
 sub private_dir {
     my $dir = $PRIVATE_DIR;
     if ($dir eq q{}) {
-        my $home = (getpwuid $>)[7];
+        # Both parts come from outside the script, so taint mode wants them checked.
+        my ($home) = ((getpwuid $>)[7] || q{}) =~ m{\A(/[^\0]*)\z};
         (my $name = $0) =~ s{\A.*[/\\]|[.]cgi\z}{}g;
         $name =~ tr/A-Za-z0-9._-/_/c;
-        $dir = defined $home && $home ne q{} ? "$home/.vantrel-$name" : q{};
+        ($name) = $name =~ /\A([\w.-]*)\z/;
+        $dir = defined $home ? "$home/.vantrel-$name" : q{};
     }
     return $dir if -d $dir && -w _ && -x _;
     return $dir if $dir ne q{} && mkdir $dir, 0700;
@@ -387,9 +408,14 @@ sub thanks_page {
         . ($SHOW_ON_THANKS eq '1' ? on_demand('values_table', $fields) : q{}) . home_link());
 }
 
+# One pass a character: fixed replacements run at the speed of a plain search.
 sub html {
     my ($text) = @_;
-    $text =~ s/([&<>"'])/$ENTITY{$1}/g;
+    $text =~ s/&/&amp;/g;
+    $text =~ s/</&lt;/g;
+    $text =~ s/>/&gt;/g;
+    $text =~ s/"/&quot;/g;
+    $text =~ s/'/&#39;/g;
     return $text;
 }
 
@@ -427,6 +453,7 @@ sub on_demand_code {
 # Any request but the usual one: its fields, or (undef, a page that answers it).
 sub request_fields {
     my ($method, $type, $length) = @_;
+    $unread_body = 1;
     if ($method eq 'GET' && (!defined $ENV{QUERY_STRING} || $ENV{QUERY_STRING} eq q{})) {
         return (undef, installed_page());
     }
@@ -457,7 +484,23 @@ sub request_fields {
             'Het formulier is te groot: er kan hoogstens 1.000.000 bytes worden verstuurd. '
             . 'Er is niets verzonden.'));
     }
+    $unread_body = 0;
     return body_fields($length, $boundary);
+}
+
+# Takes what is left of the body, until it ends or the time for it is up, and drops it.
+sub drain_body {
+    close STDOUT;
+    binmode STDIN;
+    local $SIG{ALRM} = sub { die "timeout\n" };
+    alarm $READ_TIMEOUT;
+    eval {
+        my $chunk;
+        while (read STDIN, $chunk, 65_536) { }
+        1;
+    };
+    alarm 0;
+    return;
 }
 
 # Returns the fields in the order sent, or (undef, a page) for a body that is not
@@ -490,7 +533,8 @@ sub parse_multipart {
         my ($disposition) = $head =~ /^Content-Disposition:[ \t]*([^\r\n]*)/mi;
         return (undef, unreadable_page())
             unless defined $disposition && $disposition =~ /\Aform-data\s*(?:;|\z)/i;
-        my $name = disposition_param($disposition, 'name');
+        my ($name) = $disposition =~ /;\s*name\s*=\s*(?:"([^"]*)"|([^\s;"]+))/i;
+        $name = $2 unless defined $name;
         return (undef, unreadable_page()) unless defined $name;
         # A file, under either spelling of its name, or a set of files.
         next if $disposition =~ /;\s*filename\*?\s*=/i || $head =~ m{^Content-Type:[ \t]*multipart/}mi;
@@ -501,27 +545,14 @@ sub parse_multipart {
     return \@fields;
 }
 
-sub disposition_param {
-    my ($disposition, $key) = @_;
-    return $1 if $disposition =~ /;\s*\Q$key\E\s*=\s*"([^"]*)"/i;
-    return $1 if $disposition =~ /;\s*\Q$key\E\s*=\s*([^\s;"]+)/i;
-    return;
-}
-
 # Windows-1252 to UTF-8; the five bytes it leaves unassigned stand for the C1 controls of
 # the same number.
 sub from_windows_1252 {
     my ($text) = @_;
-    my @low = (0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-               0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
-               0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178);
-    my %utf8;
-    for my $byte (0x80 .. 0xFF) {
-        my $char = chr($byte < 0xA0 ? $low[$byte - 0x80] : $byte);
-        utf8::encode($char);
-        $utf8{ chr $byte } = $char;
-    }
-    $text =~ s/([\x80-\xFF])/$utf8{$1}/g;
+    # From 0xA0 on the code is Latin-1, which is what the bytes mean as characters.
+    utf8::upgrade($text);
+    $text =~ tr/\x80-\x9F/\x{20AC}\x{81}\x{201A}\x{192}\x{201E}\x{2026}\x{2020}\x{2021}\x{2C6}\x{2030}\x{160}\x{2039}\x{152}\x{8D}\x{17D}\x{8F}\x{90}\x{2018}\x{2019}\x{201C}\x{201D}\x{2022}\x{2013}\x{2014}\x{2DC}\x{2122}\x{161}\x{203A}\x{153}\x{9D}\x{17E}\x{178}/;
+    utf8::encode($text);
     return $text;
 }
 

@@ -120,7 +120,7 @@ sub generate {
     my $path = do { local $/; <$out> };
     close $out or die "gen_script failed (status $?) for @args\n";
     chomp $path;
-    if (defined $private) {
+    if (defined $private && !exists $hand{PRIVATE_DIR}) {
         $hand{PRIVATE_DIR} = "'$private'";
         $private{$path} = $private;
     }
@@ -164,12 +164,13 @@ sub spooled {
 
 # Runs the script as a web server would: executes it with a CGI environment and the body
 # on standard input. Returns status, headers (lower-case names), body, stderr and exit.
-# With perl => [switches] the script runs as `perl SWITCHES script` instead.
+# With perl => [switches] the script runs as `perl SWITCHES script` instead; stdin => a handle
+# gives the body from it instead.
 sub run_cgi {
     my ($script, %req) = @_;
     my $body = defined $req{body} ? $req{body} : '';
     my $n = ++$counter;
-    my ($in, $out, $err) = map { "$WORK/run$n.$_" } qw(in out err);
+    my ($in, $out, $err) = map { "$WORK/run$n-$$.$_" } qw(in out err);
     spew($in, $body);
     my %env = (
         GATEWAY_INTERFACE => 'CGI/1.1',
@@ -187,7 +188,8 @@ sub run_cgi {
     my $pid = fork;
     die "fork: $!" unless defined $pid;
     if (!$pid) {
-        open STDIN, '<', $in or die $!;
+        if ($req{stdin}) { open STDIN, '<&', $req{stdin} or die $! }
+        else { open STDIN, '<', $in or die $! }
         open STDOUT, '>', $out or die $!;
         open STDERR, '>', $err or die $!;
         %ENV = %env;

@@ -30,7 +30,7 @@ my @cases = (
       expect => [400, 0] },
     { name => 'CR/LF in a plain value', pairs => [name => "Jan\r\n$evil\r\n\r\nspam", @ok],
       expect => { fixed => [200, 1], variable => [200, 2] },
-      check => sub { like(body_of($_[0]), qr/^name: Jan\n  \Q$evil\E\n  \n  spam\n/, 'kept in the body, indented') } },
+      check => sub { like(body_of($_[0]), qr/^name: Jan\n  \Q$evil\E\n\n  spam\n/, "kept in the body, indented, the empty line empty") } },
     { name => 'CR/LF in a field name', pairs => ["x\r\n$evil" => 'v', @ok],
       expect => { fixed => [200, 1], variable => [200, 2] } },
     { name => 'a visitor "subject" field', pairs => [subject => "hi\r\n$evil", @ok],
