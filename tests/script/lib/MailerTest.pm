@@ -48,15 +48,17 @@ sub capture_program {
 #!/usr/bin/perl
 use strict;
 use warnings;
+use Fcntl qw(O_WRONLY O_CREAT O_EXCL);
 my \$dir = '$CAPTURE_DIR';
-my \$n = 1;
-\$n++ while -e "\$dir/\$n.msg";
 binmode STDIN;
 my \$message = do { local \$/; <STDIN> };
+# Calls may come at the same time: each takes the first free number.
+my (\$n, \$out) = (1);
+\$n++ until sysopen \$out, "\$dir/\$n.msg", O_WRONLY | O_CREAT | O_EXCL;
+binmode \$out;
 open my \$args, '>:raw', "\$dir/\$n.args" or die \$!;
 print {\$args} join("\\0", \@ARGV);
 close \$args;
-open my \$out, '>:raw', "\$dir/\$n.msg" or die \$!;
 print {\$out} \$message;
 close \$out;
 my \$code = 0;
