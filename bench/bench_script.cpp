@@ -18,6 +18,7 @@
 // Fails only when a script does not answer (no page, or the usual post without its thanks
 // page); never on the numbers.
 #include "generator/script_writer.h"
+#include "vantrel_data_files.h"
 
 #include "process_timing.h"
 
@@ -481,7 +482,7 @@ int main(int argc, char *argv[])
     if (!mkdtemp(pattern))
         return fail("no temporary folder");
     const fs::path folder = pattern;
-    for (const char *f : {"header.txt", "footer.txt", "mailer.cgi"})
+    for (const char *f : kVantrelDataFiles)
         fs::copy_file(fs::path(VANTREL_DATA_DIR) / f, folder / f);
 
     vantrel::TemplateSet set;

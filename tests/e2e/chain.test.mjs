@@ -179,7 +179,7 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
     const dir = join(work, `web${n}`);
     programDir = join(dir, 'program');
     mkdirSync(programDir, { recursive: true, mode: 0o755 });
-    for (const f of ['header.txt', 'footer.txt', 'mailer.cgi', 'readme.txt']) copyFileSync(join(TEMPLATES, f), join(programDir, f));
+    for (const f of process.env.VANTREL_DATA_FILES.split(' ')) copyFileSync(join(TEMPLATES, f), join(programDir, f));
     web = new Setup(dir, programDir);
     await web.start();
   });

@@ -56,7 +56,7 @@ prefix="$work/install prefix"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
     { cat "$work/install.log"; fail "cmake --install"; }
 
-data_files=(header.txt footer.txt mailer.cgi readme.txt)
+read -r -a data_files <<<"${VANTREL_DATA_FILES:?the list of data files comes from ctest}"
 icon_sizes=(16 24 32 48 64 128 256)
 expected=(vantrel vantrel.desktop add-to-menu.sh "${data_files[@]}")
 for size in "${icon_sizes[@]}"; do

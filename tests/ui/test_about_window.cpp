@@ -125,10 +125,7 @@ void TestAboutWindow::showingTwiceKeepsOneWindow()
     auto *first = registry.show<ui::AboutWindow>();
     auto *second = registry.show<ui::AboutWindow>();
     QCOMPARE(first, second);
-    int count = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        count += w->objectName() == u"Form2" ? 1 : 0;
-    QCOMPARE(count, 1);
+    QCOMPARE(test::topLevelCount(ui::layout::kAboutWindowName), 1);
     QVERIFY(first->isVisible());
 }
 

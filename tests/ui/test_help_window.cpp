@@ -9,11 +9,11 @@
 
 using namespace vantrel;
 using vantrel::test::child;
+using vantrel::test::helpText;
 
 namespace {
 const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
 
-QString helpText(const QWidget *help) { return child<ui::RichTextBox>(help, "RichTextBox1")->text(); }
 } // namespace
 
 class TestHelpWindow : public QObject {

@@ -20,6 +20,7 @@
 
 using namespace vantrel;
 using vantrel::test::child;
+using vantrel::test::clickOption;
 
 namespace {
 
@@ -59,14 +60,6 @@ LoopRun runLoop(std::vector<std::function<void()>> steps)
     // Windows closed at the end go now, as they do when the program ends.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
-}
-
-void clickOption(QWidget *option)
-{
-    QStyleOptionButton opt;
-    opt.initFrom(option);
-    const QRect indicator = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, option);
-    QTest::mouseClick(option, Qt::LeftButton, {}, indicator.center());
 }
 
 void trigger(ui::WindowRegistry &registry, const char *menuItem)
@@ -229,15 +222,10 @@ void TestLifecycle::infoAndHelpTwiceLeaveOneWindowEach()
     trigger(registry, "miInfo");
     trigger(registry, "miHelp");
     QCOMPARE(QApplication::topLevelWidgets().count(registry.find<ui::AboutWindow>()), 1);
-    int abouts = 0, helps = 0;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        abouts += w->objectName() == u"Form2";
-        helps += w->objectName() == u"Form3";
-    }
-    QCOMPARE(abouts, 1);
-    QCOMPARE(helps, 1);
+    QCOMPARE(test::topLevelCount(ui::layout::kAboutWindowName), 1);
+    QCOMPARE(test::topLevelCount(ui::layout::kHelpWindowName), 1);
     auto *help = registry.find<ui::HelpWindow>();
-    QCOMPARE(child<ui::RichTextBox>(help, "RichTextBox1")->text(), QStringLiteral("first reading\n"));
+    QCOMPARE(test::helpText(help), QStringLiteral("first reading\n"));
 
     // Both stand beside the main window: no owner, not modal, and the main window still takes input.
     for (QWidget *w : {static_cast<QWidget *>(registry.find<ui::AboutWindow>()), static_cast<QWidget *>(help)}) {

@@ -10,6 +10,7 @@
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
+#include "window_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -828,13 +829,8 @@ void TestMainWindow::infoAndHelpOpenOneWindowEach()
     help->trigger();
     QCOMPARE(program.registry->find<AboutWindow>(), about);
     QCOMPARE(program.registry->find<HelpWindow>(), helpWindow);
-    int form2 = 0, form3 = 0;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        form2 += top->objectName() == "Form2";
-        form3 += top->objectName() == "Form3";
-    }
-    QCOMPARE(form2, 1);
-    QCOMPARE(form3, 1);
+    QCOMPARE(vantrel::test::topLevelCount(layout::kAboutWindowName), 1);
+    QCOMPARE(vantrel::test::topLevelCount(layout::kHelpWindowName), 1);
     // Non-modal and on their own: the main window stays usable.
     QVERIFY(!about->isModal() && !helpWindow->isModal());
     QVERIFY(!about->parentWidget() && !helpWindow->parentWidget());

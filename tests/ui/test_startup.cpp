@@ -21,23 +21,14 @@
 
 using namespace vantrel;
 using vantrel::test::child;
+using vantrel::test::clickOption;
+using vantrel::test::helpText;
 
 namespace {
 
 const QString kTemplatesMissing = QStringLiteral("Hoofdbestand niet gevonden!");
 const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
 const QStringList kTemplateFiles = {"header.txt", "footer.txt", "mailer.cgi"};
-
-// A click where a user clicks an option button: on its round indicator.
-void clickOption(QWidget *option)
-{
-    auto *button = qobject_cast<QRadioButton *>(option);
-    QVERIFY(button);
-    QStyleOptionButton opt;
-    opt.initFrom(button);
-    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, button);
-    QTest::mouseClick(button, Qt::LeftButton, {}, indicator.center());
-}
 
 QString tabCaption(const ui::MainWindow *main, qint16 tab)
 {
@@ -50,8 +41,6 @@ QString menuText(const ui::MainWindow *main, const char *name)
         return menu->menuAction()->text();
     return main->findChild<QAction *>(QString::fromLatin1(name))->text();
 }
-
-QString helpText(const QWidget *help) { return child<ui::RichTextBox>(help, "RichTextBox1")->text(); }
 
 // The start-up window is gone: closed and no longer handed out.
 void verifyStartupGone(ui::WindowRegistry &registry, const QPointer<ui::StartupWindow> &startup)

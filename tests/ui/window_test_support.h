@@ -1,19 +1,26 @@
 #pragma once
 
-// Shared by the tests of the help, about and start-up windows and of the lifecycle.
+// Shared by the tests of the windows and of the lifecycle.
 
 #include "ui/platform/captions.h"
 #include "ui/layout_tables.h"
 #include "ui/platform/message_box.h"
+#include "ui/platform/rich_text_box.h"
 #include "ui/platform/twips.h"
+#include "vantrel_data_files.h"
 
+#include <QApplication>
 #include <QDir>
-#include <functional>
 #include <QFile>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <functional>
 
 namespace vantrel::test {
 
@@ -39,13 +46,24 @@ private:
     ui::MessageSink previous_;
 };
 
-// A program folder of the test's own, with copies of the shipped data files.
+// A program folder of the test's own, with copies of the shipped data files (all of them
+// unless named). A copy that fails stops the test program: every check after it would mislead.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(const QStringList &files = {"header.txt", "footer.txt", "mailer.cgi", "readme.txt"})
+    explicit ProgramFolder(const QStringList &files = allDataFiles())
     {
+        if (!dir_.isValid())
+            qFatal("no temporary program folder");
         for (const QString &name : files)
-            QFile::copy(QStringLiteral(VANTREL_TEST_DATA_DIR "/") + name, path(name));
+            if (!QFile::copy(QStringLiteral(VANTREL_TEST_DATA_DIR "/") + name, path(name)))
+                qFatal("cannot copy %s into the program folder", qPrintable(name));
+    }
+    static QStringList allDataFiles()
+    {
+        QStringList names;
+        for (const char *name : kVantrelDataFiles)
+            names << QString::fromLatin1(name);
+        return names;
     }
     QString path() const { return dir_.path(); }
     QString path(const QString &name) const { return dir_.filePath(name); }
@@ -64,6 +82,29 @@ private:
 template <class T = QWidget> T *child(const QWidget *window, const char *name)
 {
     return window->findChild<T *>(QString::fromLatin1(name));
+}
+
+// A click where a user clicks an option button: on its round indicator.
+inline void clickOption(QWidget *option)
+{
+    auto *button = qobject_cast<QRadioButton *>(option);
+    QVERIFY(button);
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, indicator.center());
+}
+
+// The help text as the help window holds it.
+inline QString helpText(const QWidget *help) { return child<ui::RichTextBox>(help, "RichTextBox1")->text(); }
+
+// How many top-level windows of that designer name exist, shown or not.
+inline int topLevelCount(const char *windowName)
+{
+    int count = 0;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        count += w->objectName() == QLatin1String(windowName) ? 1 : 0;
+    return count;
 }
 
 // Every control of the table stands in its container at its designed place and size.

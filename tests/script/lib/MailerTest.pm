@@ -113,7 +113,8 @@ sub generate {
     my $gen = $ENV{VANTREL_GEN_SCRIPT} or die "VANTREL_GEN_SCRIPT is not set\n";
     if (!-d $TEMPLATES) {
         mkdir $TEMPLATES or die $!;
-        copy(data_dir() . "/$_", "$TEMPLATES/$_") or die "$_: $!" for qw(header.txt footer.txt mailer.cgi);
+        my $files = $ENV{VANTREL_DATA_FILES} or die "VANTREL_DATA_FILES is not set\n";
+        copy(data_dir() . "/$_", "$TEMPLATES/$_") or die "$_: $!" for split ' ', $files;
     }
     $values{mailprog} = capture_program() unless exists $values{mailprog};
     $values{title} = 'form' . ++$counter unless exists $values{title};
