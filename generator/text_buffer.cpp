@@ -22,6 +22,46 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Decodes the UTF-8 sequence at `p` and moves past it; nullopt for a sequence that is
+// malformed, overlong, cut short, a surrogate or beyond U+10FFFF.
+std::optional<char32_t> nextCodePoint(const unsigned char *&p, const unsigned char *end)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        ++p;
+        return c;
+    }
+    int extra;
+    char32_t min;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        min = 0x80;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        min = 0x800;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        min = 0x10000;
+        cp = c & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (end - p <= extra)
+        return std::nullopt;
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return std::nullopt;
+    p += extra + 1;
+    return cp;
+}
+
 void appendUtf8(std::string &out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -150,33 +190,8 @@ bool isValidUtf8(std::string_view bytes)
         }
         if (p >= end)
             break;
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        char32_t min;
-        char32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1; min = 0x80; cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2; min = 0x800; cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3; min = 0x10000; cp = c & 0x07;
-        } else {
+        if (!nextCodePoint(p, end))
             return false;
-        }
-        if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += extra + 1;
     }
     return true;
 }
@@ -203,16 +218,8 @@ std::optional<std::string> encodeText(std::string_view utf8, Encoding encoding)
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const auto *end = p + utf8.size();
     while (p < end) {
-        char32_t cp = *p;
-        int extra = cp < 0x80 ? 0 : cp < 0xE0 ? 1 : cp < 0xF0 ? 2 : 3;
-        if (extra)
-            cp &= (0x3F >> extra);
-        if (end - p <= extra && extra)
-            return std::nullopt;
-        for (int i = 1; i <= extra; ++i)
-            cp = (cp << 6) | (p[i] & 0x3F);
-        p += extra + 1;
-        auto b = cp1252Byte(cp);
+        const auto cp = nextCodePoint(p, end);
+        const auto b = cp ? cp1252Byte(*cp) : std::nullopt;
         if (!b)
             return std::nullopt;
         out.push_back(static_cast<char>(*b));
