@@ -3,10 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCH=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCH=ON \
+  -DVANTREL_WARNINGS_AS_ERRORS="${VANTREL_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build build
 cd build
 export QT_QPA_PLATFORM=offscreen
 # Benchmarks first, alone on an idle machine and with their output shown: they print the ratios.
-ctest -R '^bench\.' --output-on-failure --verbose
-ctest -E '^bench\.' --output-on-failure -j4
+# A test without a time of its own gets 600 s: a hang fails instead of stalling the run.
+ctest -R '^bench\.' --output-on-failure --verbose --timeout 600
+ctest -E '^bench\.' --output-on-failure -j4 --timeout 600

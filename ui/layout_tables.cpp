@@ -13,6 +13,7 @@ namespace designed = vantrel::designed;
 constexpr const char *kForm1 = kMainWindowName;
 constexpr const char *kTabs = kMainTabStripName;
 
+// clang-format off: one control per row, as the designer lists them
 const Control kMainControls[] = {
     {"Image1", kForm1, -1, {0, 0, 795, 7125}, ""},
     {kMainTabStripName, kForm1, -1, {960, 240, 7095, 7335}, ""},
@@ -97,6 +98,7 @@ constexpr std::array<const char *, 26> kFocus = {
     "RichTextBox2", "Command1", "RichTextBox3", "RichTextBox4", "RichTextBox5", "Command2", "var", "var2"};
 
 constexpr std::array<const char *, 3> kTabCaptions = {"Ontvanger", "Eigenschappen", "HTML"};
+// clang-format on
 
 } // namespace
 
