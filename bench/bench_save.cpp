@@ -55,8 +55,8 @@ struct Fixture {
             "Form Results\nBDank u wel voor uw medewerking.\n12.0\n/usr/sbin/sendmail\nwww.example.com\n"
             "a090\nb090\nc090\n'email','name'\na080\na070\n";
         const std::size_t rest = total - header.size() - footer.size() - placeholders.size() - 16;
-        const std::string tmpl = "#!/usr/bin/perl\n" + header + filler(rest / 2, 'a') + placeholders +
-                                 filler(rest - rest / 2, 'b') + footer;
+        const std::string tmpl =
+            "#!/usr/bin/perl\n" + header + filler(rest / 2, 'a') + placeholders + filler(rest - rest / 2, 'b') + footer;
         std::ofstream(dir / "header.txt", std::ios::binary) << header;
         std::ofstream(dir / "footer.txt", std::ios::binary) << footer;
         std::ofstream(dir / "mailer.cgi", std::ios::binary) << tmpl;
@@ -163,8 +163,8 @@ int main(int argc, char **argv)
             continue;
         if (mb == 1)
             perMbAt1 = save;
-        std::printf("  %3d MB: save %8.2f ms, copy %8.2f ms, ratio %.2fx, save per MB %.3f ms (%.2fx the 1 MB rate)\n", mb,
-                    save, copy, save / copy, save / mb, perMbAt1 > 0 ? (save / mb) / perMbAt1 : 0.0);
+        std::printf("  %3d MB: save %8.2f ms, copy %8.2f ms, ratio %.2fx, save per MB %.3f ms (%.2fx the 1 MB rate)\n",
+                    mb, save, copy, save / copy, save / mb, perMbAt1 > 0 ? (save / mb) / perMbAt1 : 0.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -42,8 +42,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using vantrel::bench::Ending;
-using vantrel::bench::Sample;
 using vantrel::bench::median;
+using vantrel::bench::Sample;
 
 constexpr std::size_t kCap = 1'000'000;
 
@@ -70,10 +70,14 @@ auto cgiChild(const fs::path &script, const Request &request, const fs::path &bo
         const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || page < 0 || dup2(in, 0) < 0 || dup2(page, 1) < 0)
             _exit(126);
-        std::vector<std::string> env = {"GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST",
-                                        "CONTENT_TYPE=" + type, "CONTENT_LENGTH=" + length,
+        std::vector<std::string> env = {"GATEWAY_INTERFACE=CGI/1.1",
+                                        "REQUEST_METHOD=POST",
+                                        "CONTENT_TYPE=" + type,
+                                        "CONTENT_LENGTH=" + length,
                                         "SCRIPT_NAME=/cgi-bin/" + script.filename().string(),
-                                        "SERVER_PROTOCOL=HTTP/1.1", "REMOTE_ADDR=127.0.0.1", "PATH=/usr/bin:/bin",
+                                        "SERVER_PROTOCOL=HTTP/1.1",
+                                        "REMOTE_ADDR=127.0.0.1",
+                                        "PATH=/usr/bin:/bin",
                                         std::string("VANTREL_BENCH_MAIL_PROGRAM=") + VANTREL_DISCARD_MAIL};
         if (!mailLog.empty())
             env.push_back("VANTREL_BENCH_MAIL_LOG=" + mailLog.string());
@@ -181,8 +185,8 @@ const std::string kMultipart = "multipart/form-data; boundary=" + kBoundary;
 Request multipartValue(const std::string &name, const std::string &before, const std::string &unit,
                        const std::string &after = "")
 {
-    std::string head = name == "email" ? part("to", "site@example.nl") + part("name", "Jan") + part("bericht", "hoi")
-                                       : kParts;
+    std::string head =
+        name == "email" ? part("to", "site@example.nl") + part("name", "Jan") + part("bericht", "hoi") : kParts;
     head += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + before;
     return {kMultipart, capped(head, unit, after + "\r\n" + kLastDelimiter), ""};
 }
@@ -224,9 +228,9 @@ std::vector<Shape> capShapes()
     const std::string noTo = "email=jan%40example.nl&name=Jan&bericht=hoi&to=";
     const std::string noName = "email=jan%40example.nl&to=site%40example.nl&bericht=hoi&name=";
     const std::string noMessage = "email=jan%40example.nl&to=site%40example.nl&";
-    const std::string filePart = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=a; filename=b\r\n\r\n\r\n";
-    const std::string foldedHead =
-        kParts + "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"bericht\"";
+    const std::string filePart =
+        "--" + kBoundary + "\r\nContent-Disposition: form-data; name=a; filename=b\r\n\r\n\r\n";
+    const std::string foldedHead = kParts + "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"bericht\"";
     const std::string blanks999 = repeat("+", 999);
     return {
         {"plain: one field of letters", form(kFields, "a")},
@@ -266,7 +270,10 @@ std::vector<Shape> capShapes()
         {"333,000 empty values", form(kFilled + "&", "a=&")},
         {"500,000 empty names", form(kFilled + "&", "=&")},
         {"1,000,000 separators", form(kFilled, "&")},
-        {"distinct field names", [] { return Request{kUrlencoded, distinctNames(), ""}; }},
+        {"distinct field names",
+         [] {
+             return Request{kUrlencoded, distinctNames(), ""};
+         }},
         {"many email fields", form(kFilled + "&", "email=x&")},
         {"many to fields", form(kFilled + "&", "to=x&")},
         {"many fields, missing page", form(noMessage, "a=&")},
@@ -281,10 +288,14 @@ std::vector<Shape> capShapes()
         {"multipart: invalid bytes", [] { return multipartValue("bericht", "", "\xFF"); }},
         {"multipart: near-delimiters", [] { return multipartValue("bericht", "", "\r\n-"); }},
         {"multipart: folded part head",
-         [=] { return Request{kMultipart, capped(foldedHead, "\r\n ", "\r\n\r\nx\r\n" + kLastDelimiter), ""}; }},
+         [=] {
+             return Request{kMultipart, capped(foldedHead, "\r\n ", "\r\n\r\nx\r\n" + kLastDelimiter), ""};
+         }},
         // A header rather than a body: the script reads CONTENT_LENGTH as it was passed on.
         {"Content-Length with inner blanks",
-         [] { return Request{kUrlencoded, kFilled, "1" + std::string(100'000, ' ') + "1"}; }},
+         [] {
+             return Request{kUrlencoded, kFilled, "1" + std::string(100'000, ' ') + "1"};
+         }},
     };
 }
 
@@ -333,8 +344,7 @@ int benchCapShapes(const fs::path &script, const fs::path &folder, int runs, dou
     for (int r = 0; r < runs; ++r) {
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             Result &res = results[i];
-            if (res.timedOut || (r > 0 && quick && i > 0 &&
-                                 res.cpu.front() > kSettled * results[0].cpu.front()))
+            if (res.timedOut || (r > 0 && quick && i > 0 && res.cpu.front() > kSettled * results[0].cpu.front()))
                 continue;
             Request request = shapes[i].make();
             writeAll(bodyFile, request.body);
@@ -355,7 +365,8 @@ int benchCapShapes(const fs::path &script, const fs::path &folder, int runs, dou
                 return fail("the script did not answer the shape \"" + shapes[i].name + "\" (run " +
                             std::to_string(r + 1) + "):\n" + readHead(out, 2000));
             // The yardstick must be a post the script takes, or the ratios mean nothing.
-            if (i == 0 && (status != "200" || readHead(out, 64 * 1024).find(vantrel::designed::kThanks) == std::string::npos))
+            if (i == 0 &&
+                (status != "200" || readHead(out, 64 * 1024).find(vantrel::designed::kThanks) == std::string::npos))
                 return fail("the script did not take the plain body:\n" + readHead(out, 2000));
             res.cpu.push_back(s.cpuSeconds);
             res.peak.push_back(s.peakKiB);
@@ -463,8 +474,7 @@ int main(int argc, char *argv[])
             runs = 31;
             capRuns = 3;
             limit = 2;
-        }
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--cap-runs") == 0 && i + 1 < argc)
             capRuns = std::max(1, std::atoi(argv[++i]));

@@ -12,8 +12,8 @@
 
 namespace {
 
-using vantrel::bench::Sample;
 using vantrel::bench::median;
+using vantrel::bench::Sample;
 
 bool runOnce(const char *program, Sample &sample)
 {

@@ -18,8 +18,8 @@ struct ReplacementRow {
     std::string FormValues::*searchField; // Source::Field
 
     Source valueKind;
-    std::string FormValues::*valueField;  // Source::Field
-    bool FormValues::*valueFlag;          // Source::Flag: "1" or "0"
+    std::string FormValues::*valueField; // Source::Field
+    bool FormValues::*valueFlag;         // Source::Flag: "1" or "0"
 
     Condition condition;
 };

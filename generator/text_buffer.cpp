@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +17,10 @@ namespace {
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1 code
 // points of the same value so that every byte survives a round trip.
 // clang-format off: eight bytes a row
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kCp1252High = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 // clang-format on
 
 // Decodes the UTF-8 sequence at `p` and moves past it; nullopt for a sequence that is
@@ -291,10 +290,7 @@ std::size_t TextBuffer::size() const
     return n;
 }
 
-void TextBuffer::setText(std::string text)
-{
-    setShared(std::make_shared<const std::string>(std::move(text)));
-}
+void TextBuffer::setText(std::string text) { setShared(std::make_shared<const std::string>(std::move(text))); }
 
 void TextBuffer::setShared(std::shared_ptr<const std::string> text)
 {

@@ -24,8 +24,7 @@ QImage globeAt(const QIcon &globe, int size)
             largest = s;
     const QImage source = globe.pixmap(largest).toImage();
     const bool whole = size > largest.width() && size % largest.width() == 0;
-    return source.scaled(size, size, Qt::IgnoreAspectRatio,
-                         whole ? Qt::FastTransformation : Qt::SmoothTransformation);
+    return source.scaled(size, size, Qt::IgnoreAspectRatio, whole ? Qt::FastTransformation : Qt::SmoothTransformation);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "ui/about_window.h"
 
-#include "ui/platform/controls.h"
 #include "ui/layout_tables.h"
 #include "ui/pictures.h"
+#include "ui/platform/controls.h"
 
 #include <QPushButton>
 

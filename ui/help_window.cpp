@@ -1,14 +1,14 @@
 #include "ui/help_window.h"
 
-#include "ui/platform/controls.h"
-#include "ui/platform/captions.h"
-#include "ui/layout_tables.h"
-#include "ui/platform/message_box.h"
-#include "ui/messages.h"
-#include "ui/platform/printer.h"
-#include "ui/platform/rich_text_box.h"
 #include "generator/template_set.h"
 #include "generator/text_buffer.h"
+#include "ui/layout_tables.h"
+#include "ui/messages.h"
+#include "ui/platform/captions.h"
+#include "ui/platform/controls.h"
+#include "ui/platform/message_box.h"
+#include "ui/platform/printer.h"
+#include "ui/platform/rich_text_box.h"
 #include "ui/platform/window_registry.h"
 
 #include <QGroupBox>

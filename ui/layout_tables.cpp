@@ -85,7 +85,10 @@ const Control kHelpControls[] = {
 const Control kStartupControls[] = {
     {"Frame1", kStartupWindowName, -1, {0, 0, 4575, 1095}, ""},
     {"Image1", "Frame1", -1, {120, 240, 480, 480}, ""},
-    {"Label1", "Frame1", -1, {720, 360, 3375, 375},
+    {"Label1",
+     "Frame1",
+     -1,
+     {720, 360, 3375, 375},
      "What's your language?                                       Welke taal spreekt u?"},
     {"Option3", kStartupWindowName, -1, {1200, 1200, 1575, 255}, "English"},
     {"Option2", kStartupWindowName, -1, {1200, 1560, 1695, 375}, "Nederlands"},
@@ -93,9 +96,10 @@ const Control kStartupControls[] = {
 };
 
 constexpr std::array<const char *, 26> kFocus = {
-    kMainTabStripName, "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4",
-    "Text3", "Text2", "Check1", "Text1", "Text11", "Text12", "RichTextBox1", "Check3", "Check4",
-    "RichTextBox2", "Command1", "RichTextBox3", "RichTextBox4", "RichTextBox5", "Command2", "var", "var2"};
+    kMainTabStripName, "Text10",       "Check2",   "Text9",  "Text8",        "Text7",    "Text6",
+    "Text5",           "Text4",        "Text3",    "Text2",  "Check1",       "Text1",    "Text11",
+    "Text12",          "RichTextBox1", "Check3",   "Check4", "RichTextBox2", "Command1", "RichTextBox3",
+    "RichTextBox4",    "RichTextBox5", "Command2", "var",    "var2"};
 
 constexpr std::array<const char *, 3> kTabCaptions = {"Ontvanger", "Eigenschappen", "HTML"};
 // clang-format on

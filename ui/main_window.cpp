@@ -1,14 +1,14 @@
 #include "ui/main_window.h"
 
+#include "generator/script_writer.h"
 #include "ui/about_window.h"
-#include "ui/platform/captions.h"
 #include "ui/help_window.h"
 #include "ui/layout_tables.h"
-#include "ui/platform/message_box.h"
 #include "ui/messages.h"
 #include "ui/pictures.h"
+#include "ui/platform/captions.h"
+#include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
-#include "generator/script_writer.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
 
@@ -230,9 +230,8 @@ void MainWindow::createControls(const layout::Window &design)
     for (const auto &binding : kSaveBindings) {
         if (const auto *flag = std::get_if<bool FormValues::*>(&binding.member)) {
             auto *check = named<QCheckBox>(binding.control);
-            saveReaders_.push_back([check, member = *flag](FormValues &v) {
-                v.*member = check->checkState() == Qt::Checked;
-            });
+            saveReaders_.push_back(
+                [check, member = *flag](FormValues &v) { v.*member = check->checkState() == Qt::Checked; });
         } else if (auto *edit = qobject_cast<QLineEdit *>(named(binding.control))) {
             saveReaders_.push_back([edit, member = std::get<0>(binding.member)](FormValues &v) {
                 v.*member = edit->text().toStdString();

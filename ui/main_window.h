@@ -1,8 +1,8 @@
 #pragma once
 
 #include "generator/form_values.h"
-#include "ui/layout_tables.h"
 #include "generator/template_set.h"
+#include "ui/layout_tables.h"
 #include "ui/platform/window_registry.h"
 
 #include <QHash>

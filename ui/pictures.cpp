@@ -49,7 +49,7 @@ QPixmap roundSign(const QColor &disc, Glyph glyph, int size)
     if (glyph == Glyph::Information) {
         painter.drawEllipse(QRectF(13.5, 5.5, 5, 5));
         painter.drawRect(QRectF(14, 12.5, 4, 11));
-        painter.drawRect(QRectF(12, 12.5, 2, 2));  // serif at the top left
+        painter.drawRect(QRectF(12, 12.5, 2, 2));   // serif at the top left
         painter.drawRect(QRectF(12, 23.5, 8, 2.5)); // foot
     } else {
         QPen stroke(kWhite, 3.8, Qt::SolidLine, Qt::FlatCap);

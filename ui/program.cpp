@@ -1,7 +1,7 @@
 #include "ui/program.h"
 
-#include "ui/startup_window.h"
 #include "ui/platform/window_registry.h"
+#include "ui/startup_window.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,11 +1,11 @@
 #include "ui/startup_window.h"
 
-#include "ui/platform/captions.h"
-#include "ui/platform/controls.h"
 #include "ui/help_window.h"
 #include "ui/layout_tables.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
+#include "ui/platform/captions.h"
+#include "ui/platform/controls.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/window_registry.h"
 
@@ -131,7 +131,7 @@ void StartupWindow::writeEnglishCaptions()
     for (const EnglishCaption &row : kEnglishCaptions) {
         // The first write to a window creates it hidden and runs its Load.
         QWidget *window = std::string_view(row.window) == kMain ? static_cast<QWidget *>(registry_.touch<MainWindow>())
-                                              : static_cast<QWidget *>(registry_.touch<HelpWindow>());
+                                                                : static_cast<QWidget *>(registry_.touch<HelpWindow>());
         const QString text = QString::fromUtf8(row.text);
         if (row.tab >= 0) {
             auto *tabs = window->findChild<TabStrip *>(QString::fromLatin1(row.control));

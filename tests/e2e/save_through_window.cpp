@@ -5,9 +5,9 @@
 // a check box (CheckN) is clicked when its state differs from the value (0 or 1).
 // Steps run in the given order, so a reply field is typed after "Reply" enables it.
 // On success prints the saved path; any surprise is printed and exits non-zero.
+#include "generator/messages.h"
 #include "ui/main_window.h"
 #include "ui/platform/message_box.h"
-#include "generator/messages.h"
 #include "ui/platform/window_registry.h"
 
 #include <QApplication>

@@ -23,14 +23,19 @@ int main(int argc, char **argv)
     auto v = vantrel::valuesAfterLoad(set);
 
     const std::map<std::string, std::string vantrel::FormValues::*> texts = {
-        {"recipient", &vantrel::FormValues::recipient}, {"subject", &vantrel::FormValues::subject},
-        {"thanks", &vantrel::FormValues::thanks},       {"perl", &vantrel::FormValues::perlLine},
-        {"version", &vantrel::FormValues::version},     {"mailprog", &vantrel::FormValues::mailProgram},
-        {"homepage", &vantrel::FormValues::homepage},   {"title", &vantrel::FormValues::title},
+        {"recipient", &vantrel::FormValues::recipient},
+        {"subject", &vantrel::FormValues::subject},
+        {"thanks", &vantrel::FormValues::thanks},
+        {"perl", &vantrel::FormValues::perlLine},
+        {"version", &vantrel::FormValues::version},
+        {"mailprog", &vantrel::FormValues::mailProgram},
+        {"homepage", &vantrel::FormValues::homepage},
+        {"title", &vantrel::FormValues::title},
         {"replysubject", &vantrel::FormValues::replySubject},
         {"replymessage", &vantrel::FormValues::replyMessage},
         {"required", &vantrel::FormValues::requiredFields},
-        {"header", &vantrel::FormValues::editedHeader}, {"footer", &vantrel::FormValues::editedFooter}};
+        {"header", &vantrel::FormValues::editedHeader},
+        {"footer", &vantrel::FormValues::editedFooter}};
     const std::map<std::string, bool vantrel::FormValues::*> flags = {
         {"variable", &vantrel::FormValues::variableRecipient},
         {"reply", &vantrel::FormValues::reply},

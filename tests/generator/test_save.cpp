@@ -2,8 +2,8 @@
 #include "generator/script_writer.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,24 +148,31 @@ void TestSave::rows_data()
     QTest::newRow("variable recipient") << Edit([](FormValues &v) {
         v.variableRecipient = v.reply = true;
         v.recipient = "a\\@site.nl,b\\@site.nl";
-    }) << replaced(filledDefaults(), {{"to=\n", "to=a\\@site.nl,b\\@site.nl\n"},
-                                      {"$recipient = \"webmaster\\@example.com\";", "$recipient = ('to');"},
-                                      {"reply=0 b090 c090", "reply=1  "}});
+    })
+                                        << replaced(filledDefaults(), {{"to=\n", "to=a\\@site.nl,b\\@site.nl\n"},
+                                                                       {"$recipient = \"webmaster\\@example.com\";",
+                                                                        "$recipient = ('to');"},
+                                                                       {"reply=0 b090 c090", "reply=1  "}});
     QTest::newRow("edited header and footer") << Edit([](FormValues &v) {
         v.editedHeader = "<h1>Nieuw</h1>\n";
         v.editedFooter = "";
     }) << replaced(filledDefaults(), {{kHeader, "<h1>Nieuw</h1>\n"}, {kFooter + "\r\n", "\r\n"}});
     // Without passing over written values, row 11 would take the subject's "a090".
-    QTest::newRow("value holds a later search text") << Edit([](FormValues &v) {
-        v.subject = "a090 test";
-        v.thanks = "12.0 /usr/sbin/sendmail a080";
-    }) << replaced(filledDefaults(), {{"subject=Brennock CGI handler result", "subject=a090 test"},
-                                      {"thanks=Uw e-mail is verstuurd!", "thanks=12.0 /usr/sbin/sendmail a080"}});
-    QTest::newRow("typed values go in as typed") << Edit([](FormValues &v) {
-        v.subject = "Prijs: \"\xe2\x82\xac 5\" $x @y \\n";
-        v.perlLine = "#!/usr/bin/perl -T";
-    }) << replaced(filledDefaults(), {{"subject=Brennock CGI handler result", "subject=Prijs: \"\xe2\x82\xac 5\" $x @y \\n"},
-                                      {"#!/usr/bin/perl\n", "#!/usr/bin/perl -T\n"}});
+    QTest::newRow("value holds a later search text")
+        << Edit([](FormValues &v) {
+               v.subject = "a090 test";
+               v.thanks = "12.0 /usr/sbin/sendmail a080";
+           })
+        << replaced(filledDefaults(), {{"subject=Brennock CGI handler result", "subject=a090 test"},
+                                       {"thanks=Uw e-mail is verstuurd!", "thanks=12.0 /usr/sbin/sendmail a080"}});
+    QTest::newRow("typed values go in as typed")
+        << Edit([](FormValues &v) {
+               v.subject = "Prijs: \"\xe2\x82\xac 5\" $x @y \\n";
+               v.perlLine = "#!/usr/bin/perl -T";
+           })
+        << replaced(filledDefaults(),
+                    {{"subject=Brennock CGI handler result", "subject=Prijs: \"\xe2\x82\xac 5\" $x @y \\n"},
+                     {"#!/usr/bin/perl\n", "#!/usr/bin/perl -T\n"}});
 }
 
 void TestSave::rows()
@@ -238,8 +245,8 @@ void TestSave::incompleteLoad()
     QVERIFY(!outcome.ok);
     QCOMPARE(QString::fromStdString(outcome.failedFile.value_or("")), firstFailed);
     QCOMPARE(f.set.loadedCount, loaded);
-    const TextBuffer *boxes[] = {&f.set.defaultHeader, &f.set.defaultFooter, &f.set.workingCopy,
-                                 &f.set.editedHeader, &f.set.editedFooter};
+    const TextBuffer *boxes[] = {&f.set.defaultHeader, &f.set.defaultFooter, &f.set.workingCopy, &f.set.editedHeader,
+                                 &f.set.editedFooter};
     const QByteArray contents[] = {kHeader, kFooter, fixtureTemplate(), kHeader, kFooter};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(QByteArray::fromStdString(boxes[i]->text()), i < loaded ? contents[i] : QByteArray());
@@ -247,7 +254,8 @@ void TestSave::incompleteLoad()
     const auto save = saveScript(f.set, f.values(), f.folder());
     QVERIFY(!save.ok);
     QCOMPARE(QString::fromStdString(save.message()), QString(messages::kError));
-    QCOMPARE(cgiFiles(f.path()), QStringList{missing.contains("mailer.cgi") ? QStringList{} : QStringList{"mailer.cgi"}});
+    QCOMPARE(cgiFiles(f.path()),
+             QStringList{missing.contains("mailer.cgi") ? QStringList{} : QStringList{"mailer.cgi"}});
 }
 
 void TestSave::titlesOutsideTheFolderFail_data()
@@ -394,16 +402,21 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten_data()
         v.subject = "'\"$x @y \\n \\";
         v.editedHeader = "<p>$HOME @ARGV \\' \"</p>\n<<'T_FOOTER'\n";
     }) << true;
-    QTest::newRow("header line is another terminator") << Edit([](FormValues &v) { v.editedHeader = "T_FOOTER\nT_SUBJECT"; }) << true;
-    QTest::newRow("header line is its own terminator") << Edit([](FormValues &v) { v.editedHeader = "a\nT_HEADER\nb\n"; }) << false;
+    QTest::newRow("header line is another terminator")
+        << Edit([](FormValues &v) { v.editedHeader = "T_FOOTER\nT_SUBJECT"; }) << true;
+    QTest::newRow("header line is its own terminator")
+        << Edit([](FormValues &v) { v.editedHeader = "a\nT_HEADER\nb\n"; }) << false;
     QTest::newRow("own terminator with a CR") << Edit([](FormValues &v) { v.editedHeader = "T_HEADER\r"; }) << false;
     QTest::newRow("own terminator indented") << Edit([](FormValues &v) { v.editedHeader = " T_HEADER\n"; }) << true;
-    QTest::newRow("own terminator as the last line") << Edit([](FormValues &v) { v.editedHeader = "a\nT_HEADER"; }) << false;
-    QTest::newRow("indented document, indented terminator") << Edit([](FormValues &v) { v.mailProgram = "T_MAIL"; }) << false;
+    QTest::newRow("own terminator as the last line")
+        << Edit([](FormValues &v) { v.editedHeader = "a\nT_HEADER"; }) << false;
+    QTest::newRow("indented document, indented terminator")
+        << Edit([](FormValues &v) { v.mailProgram = "T_MAIL"; }) << false;
     QTest::newRow("CR LF in the header") << Edit([](FormValues &v) { v.editedHeader = "a\r\nb\n"; }) << false;
     QTest::newRow("CR at the header's end") << Edit([](FormValues &v) { v.editedHeader = "ab\r"; }) << false;
     QTest::newRow("lone CR inside a line") << Edit([](FormValues &v) { v.editedHeader = "a\rb\n"; }) << true;
-    QTest::newRow("footer runs into its terminator") << Edit([](FormValues &v) { v.editedFooter = "<p>x</p>"; }) << false;
+    QTest::newRow("footer runs into its terminator")
+        << Edit([](FormValues &v) { v.editedFooter = "<p>x</p>"; }) << false;
     QTest::newRow("footer with its line end") << Edit([](FormValues &v) { v.editedFooter = "<p>x</p>\n\n"; }) << true;
     QTest::newRow("empty footer") << Edit([](FormValues &v) { v.editedFooter = ""; }) << true;
     QTest::newRow("subject is its own terminator") << Edit([](FormValues &v) { v.subject = "T_SUBJECT"; }) << false;
@@ -423,8 +436,12 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
     // Header and subject chomped, footer as it stands, the rest with the line end of their line.
     const QByteArray tmpl = "#!/usr/bin/perl\n"
                             "use strict;\n"
-                            "chomp(my $h = <<'T_HEADER');\n" + kHeader + "\nT_HEADER\n"
-                            "my $f = <<'T_FOOTER';\n" + kFooter + "T_FOOTER\n"
+                            "chomp(my $h = <<'T_HEADER');\n" +
+                            kHeader +
+                            "\nT_HEADER\n"
+                            "my $f = <<'T_FOOTER';\n" +
+                            kFooter +
+                            "T_FOOTER\n"
                             "chomp(my $s = <<'T_SUBJECT');\nForm Results\nT_SUBJECT\n"
                             "my $t = <<\"T_THANKS\";\nBDank u wel voor uw medewerking.\nT_THANKS\n"
                             "my $m = <<~T_MAIL;\n    /usr/sbin/sendmail\n    T_MAIL\n"
@@ -447,8 +464,9 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
     QVERIFY(perl.waitForFinished());
     QCOMPARE(perl.readAllStandardError(), QByteArray());
     const QList<QByteArray> read = perl.readAllStandardOutput().split('\0');
-    const QList<QByteArray> typed = {QByteArray::fromStdString(v.editedHeader), QByteArray::fromStdString(v.editedFooter),
-                                     QByteArray::fromStdString(v.subject), QByteArray::fromStdString(v.thanks) + "\n",
+    const QList<QByteArray> typed = {QByteArray::fromStdString(v.editedHeader),
+                                     QByteArray::fromStdString(v.editedFooter), QByteArray::fromStdString(v.subject),
+                                     QByteArray::fromStdString(v.thanks) + "\n",
                                      QByteArray::fromStdString(v.mailProgram) + "\n"};
     QCOMPARE(read, typed);
 }

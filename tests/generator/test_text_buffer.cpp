@@ -31,15 +31,23 @@ void TestTextBuffer::decoding_data()
     QTest::newRow("plain LF") << QByteArray("a\nb\n") << QByteArray("a\nb\n") << false;
     QTest::newRow("CRLF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n") << false;
     QTest::newRow("lone CR and mixed") << QByteArray("a\rb\r\n\rc\r") << QByteArray("a\nb\n\nc\n") << false;
-    QTest::newRow("UTF-8 kept") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << false;
-    QTest::newRow("Windows-1252") << QByteArray("caf\xe9 \x80 \x93x\x94") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d") << true;
+    QTest::newRow("UTF-8 kept") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QByteArray("caf\xc3\xa9 \xe2\x82\xac")
+                                << false;
+    QTest::newRow("Windows-1252") << QByteArray("caf\xe9 \x80 \x93x\x94")
+                                  << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d") << true;
     QTest::newRow("overlong UTF-8 is not UTF-8") << QByteArray("\xc0\xaf") << QByteArray("\xc3\x80\xc2\xaf") << true;
-    QTest::newRow("truncated sequence at end") << QByteArray("abcdefgh\xe2\x82") << QByteArray("abcdefgh\xc3\xa2\xe2\x80\x9a") << true;
-    QTest::newRow("byte-order mark dropped") << QByteArray("\xef\xbb\xbf#!/usr/bin/perl\r\n") << QByteArray("#!/usr/bin/perl\n") << false;
+    QTest::newRow("truncated sequence at end")
+        << QByteArray("abcdefgh\xe2\x82") << QByteArray("abcdefgh\xc3\xa2\xe2\x80\x9a") << true;
+    QTest::newRow("byte-order mark dropped")
+        << QByteArray("\xef\xbb\xbf#!/usr/bin/perl\r\n") << QByteArray("#!/usr/bin/perl\n") << false;
     QTest::newRow("only a byte-order mark") << QByteArray("\xef\xbb\xbf") << QByteArray() << false;
-    QTest::newRow("byte-order mark before Windows-1252") << QByteArray("\xef\xbb\xbf" "caf\xe9") << QByteArray("caf\xc3\xa9") << true;
-    QTest::newRow("no-break space later is text") << QByteArray("a\xef\xbb\xbf") << QByteArray("a\xef\xbb\xbf") << false;
-    QTest::newRow("surrogate is not UTF-8") << QByteArray("\xed\xa0\x80") << QByteArray("\xc3\xad\xc2\xa0\xe2\x82\xac") << true;
+    QTest::newRow("byte-order mark before Windows-1252") << QByteArray("\xef\xbb\xbf"
+                                                                       "caf\xe9")
+                                                         << QByteArray("caf\xc3\xa9") << true;
+    QTest::newRow("no-break space later is text")
+        << QByteArray("a\xef\xbb\xbf") << QByteArray("a\xef\xbb\xbf") << false;
+    QTest::newRow("surrogate is not UTF-8")
+        << QByteArray("\xed\xa0\x80") << QByteArray("\xc3\xad\xc2\xa0\xe2\x82\xac") << true;
 }
 
 void TestTextBuffer::decoding()
@@ -77,10 +85,12 @@ void TestTextBuffer::findSelectsFirstCaseSensitiveMatch_data()
     QTest::addColumn<QByteArray>("expected");
 
     const char *doc = "Form results; Form Results; Form Results.";
-    QTest::newRow("first of two, case counts") << QByteArray("Form Results") << QByteArray("Form results; X; Form Results.");
+    QTest::newRow("first of two, case counts")
+        << QByteArray("Form Results") << QByteArray("Form results; X; Form Results.");
     QTest::newRow("missing text changes nothing") << QByteArray("a090") << QByteArray(doc);
     QTest::newRow("empty text changes nothing") << QByteArray() << QByteArray(doc);
-    QTest::newRow("match at the very end") << QByteArray("s.") << QByteArray("Form results; Form Results; Form ResultX");
+    QTest::newRow("match at the very end")
+        << QByteArray("s.") << QByteArray("Form results; Form Results; Form ResultX");
 }
 
 void TestTextBuffer::findSelectsFirstCaseSensitiveMatch()

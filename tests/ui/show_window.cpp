@@ -4,8 +4,8 @@
 #include "ui/about_window.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
-#include "ui/startup_window.h"
 #include "ui/platform/window_registry.h"
+#include "ui/startup_window.h"
 
 #include <QApplication>
 

@@ -41,8 +41,7 @@ void TestAboutWindow::designedTextsAndPlaces()
     const QPixmap sign = child<QLabel>(about, "Image1")->pixmap();
     QCOMPARE(sign.size(), QSize(32, 32));
     QVERIFY(!about->windowIcon().isNull());
-    QCOMPARE(about->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 4),
-             sign.toImage().pixelColor(16, 4));
+    QCOMPARE(about->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 4), sign.toImage().pixelColor(16, 4));
 }
 
 void TestAboutWindow::fontsAreTheNearestInstalledFaces()
@@ -85,8 +84,8 @@ void TestAboutWindow::versionLiesInFrontOfTheName()
         for (size_t j = i + 1; j < controls.size(); ++j) {
             const QRect a = child(about, controls[i].name)->geometry();
             const QRect b = child(about, controls[j].name)->geometry();
-            const bool namePair = QSet<QString>{controls[i].name, controls[j].name}
-                                  == QSet<QString>{"Label1", "Label2"};
+            const bool namePair =
+                QSet<QString>{controls[i].name, controls[j].name} == QSet<QString>{"Label1", "Label2"};
             QCOMPARE(a.intersects(b), namePair);
         }
 }

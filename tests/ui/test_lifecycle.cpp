@@ -4,8 +4,8 @@
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/platform/rich_text_box.h"
-#include "ui/startup_window.h"
 #include "ui/platform/window_registry.h"
+#include "ui/startup_window.h"
 #include "window_test_support.h"
 
 #include <QAction>
@@ -107,7 +107,9 @@ void TestLifecycle::startupClosedThroughItsFrameEndsTheProgram()
     const LoopRun run = runLoop({
         [&] { QVERIFY(QTest::qWaitForWindowExposed(startup)); },
         [&] { startup->close(); },
-        kIdle, kIdle, kIdle,
+        kIdle,
+        kIdle,
+        kIdle,
         [&] { wentOn = true; },
     });
     QCOMPARE(run.exitCode, 0);
@@ -141,7 +143,9 @@ void TestLifecycle::exitEndsItAtOnceWhateverIsOpen()
             QCOMPARE(visibleWindows().size(), 3);
             trigger(registry, "miExit");
         },
-        kIdle, kIdle, kIdle,
+        kIdle,
+        kIdle,
+        kIdle,
         [&] { wentOn = true; },
     });
     QCOMPARE(run.exitCode, 0);
@@ -167,13 +171,17 @@ void TestLifecycle::closingTheMainWindowLeavesTheHelpWindowOpen()
             help = registry.find<ui::HelpWindow>();
         },
         [&] { registry.find<ui::MainWindow>()->close(); },
-        kIdle, kIdle, kIdle,
+        kIdle,
+        kIdle,
+        kIdle,
         [&] {
             // Still running after the grace: the help window is shown.
             helpOpenAfterMainClosed = help && help->isVisible() && registry.find<ui::MainWindow>() == nullptr;
         },
         [&] { QTest::mouseClick(child(help, "Command1"), Qt::LeftButton); },
-        kIdle, kIdle, kIdle,
+        kIdle,
+        kIdle,
+        kIdle,
         [&] { wentOn = true; },
     });
     QVERIFY(helpOpenAfterMainClosed);
@@ -197,7 +205,9 @@ void TestLifecycle::aHiddenHelpWindowKeepsNothingRunning()
             QVERIFY(help && !help->isVisible());
             registry.find<ui::MainWindow>()->close();
         },
-        kIdle, kIdle, kIdle,
+        kIdle,
+        kIdle,
+        kIdle,
         [&] { wentOn = true; },
     });
     QCOMPARE(run.exitCode, 0);

@@ -1,12 +1,12 @@
-#include "ui/about_window.h"
-#include "ui/platform/captions.h"
 #include "generator/form_values.h"
+#include "generator/messages.h"
+#include "ui/about_window.h"
 #include "ui/help_window.h"
 #include "ui/layout_tables.h"
 #include "ui/main_window.h"
-#include "ui/platform/message_box.h"
-#include "generator/messages.h"
 #include "ui/messages.h"
+#include "ui/platform/captions.h"
+#include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
@@ -132,10 +132,7 @@ void addRowOrders()
     QTest::newRow("rows reversed") << true;
 }
 
-template <class W = QWidget> W *ctl(QWidget *window, const QString &name)
-{
-    return window->findChild<W *>(name);
-}
+template <class W = QWidget> W *ctl(QWidget *window, const QString &name) { return window->findChild<W *>(name); }
 
 TabStrip *tabs(QWidget *window) { return ctl<TabStrip>(window, QStringLiteral("SSTab1")); }
 
@@ -400,14 +397,20 @@ void TestMainWindow::focusOrder_data()
     };
     const Row rows[] = {
         {"Ontvanger", 0, {}, {"SSTab1", "Check1", "Text1", "Command2"}},
-        {"Eigenschappen", 1, {},
-         {"SSTab1", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4", "Text3", "Text12", "Check3", "Check4",
-          "Command2"}},
-        {"Eigenschappen, Reply on", 1, {"Check2"},
-         {"SSTab1", "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4", "Text3", "Text11", "Text12",
-          "Check3", "Check4", "Command2"}},
+        {"Eigenschappen",
+         1,
+         {},
+         {"SSTab1", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4", "Text3", "Text12", "Check3",
+          "Check4", "Command2"}},
+        {"Eigenschappen, Reply on",
+         1,
+         {"Check2"},
+         {"SSTab1", "Text10", "Check2", "Text9", "Text8", "Text7", "Text6", "Text5", "Text4", "Text3", "Text11",
+          "Text12", "Check3", "Check4", "Command2"}},
         {"HTML", 2, {}, {"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "Command2"}},
-        {"HTML, defaults shown", 2, {"Command1"},
+        {"HTML, defaults shown",
+         2,
+         {"Command1"},
          {"SSTab1", "RichTextBox1", "RichTextBox2", "Command1", "RichTextBox3", "RichTextBox4", "Command2"}},
     };
     for (bool reversed : {false, true})
@@ -479,23 +482,31 @@ void TestMainWindow::saveWritesTheFieldsAsTyped_data()
                                                    "print <<'END';\n"
                                                    "<h1>Kop</h1>\n<p>Welkom</p>\n<p>Voet</p>\n\nEND\n\r\n")
                                      << false;
-    const QStringList everyField{"Text1=info\\@site.test", "Text3=Vraag", "Text4=Dank!", "Text5=#!/opt/bin/perl",
-                       "Text6=2.15", "Text7=/opt/sendmail", "Text8=site.test", "Text9=formulier",
-                       "Text12=naam,adres", "RichTextBox1=<h1>Eigen kop</h1>", "RichTextBox2=<p>Eigen voet</p>"};
+    const QStringList everyField{"Text1=info\\@site.test",
+                                 "Text3=Vraag",
+                                 "Text4=Dank!",
+                                 "Text5=#!/opt/bin/perl",
+                                 "Text6=2.15",
+                                 "Text7=/opt/sendmail",
+                                 "Text8=site.test",
+                                 "Text9=formulier",
+                                 "Text12=naam,adres",
+                                 "RichTextBox1=<h1>Eigen kop</h1>",
+                                 "RichTextBox2=<p>Eigen voet</p>"};
     const QStringList everyClick{"Check2", "Check3", "Text10=Re: vraag", "Text11=Tot snel"};
     const QByteArray everyExpected("#!/opt/bin/perl\n"
-                      "# to: info\\@site.test\n"
-                      "$recipient = ('to');\n"
-                      "$subject = \"Vraag\";\n"
-                      "$thanks = \"Dank!\";\n"
-                      "$version = \"2.1\";\n"
-                      "$mailprog = \"/opt/sendmail\";\n"
-                      "$home = \"site.test\";\n"
-                      "$reply = 1; $rsubject = \"Re: vraag\"; $rmessage = \"Tot snel\";\n"
-                      "@required = (naam,adres);\n"
-                      "$show = 1; $again = 1;\n"
-                      "print <<'END';\n"
-                      "<h1>Eigen kop</h1><p>Eigen voet</p>\nEND\n\r\n");
+                                   "# to: info\\@site.test\n"
+                                   "$recipient = ('to');\n"
+                                   "$subject = \"Vraag\";\n"
+                                   "$thanks = \"Dank!\";\n"
+                                   "$version = \"2.1\";\n"
+                                   "$mailprog = \"/opt/sendmail\";\n"
+                                   "$home = \"site.test\";\n"
+                                   "$reply = 1; $rsubject = \"Re: vraag\"; $rmessage = \"Tot snel\";\n"
+                                   "@required = (naam,adres);\n"
+                                   "$show = 1; $again = 1;\n"
+                                   "print <<'END';\n"
+                                   "<h1>Eigen kop</h1><p>Eigen voet</p>\nEND\n\r\n");
     QTest::newRow("every field typed") << everyField << everyClick << everyExpected << false;
     // The bindings from controls to values hold whatever the order of the rows.
     QTest::newRow("every field typed, rows reversed") << everyField << everyClick << everyExpected << true;
@@ -555,8 +566,8 @@ void TestMainWindow::templateLoadFailure_data()
                                         << QStringList{"RichTextBox3", "RichTextBox4"} << 1;
     QTest::newRow("header.txt missing") << QStringList{"header.txt"} << QString() << QStringList{} << 1;
     QTest::newRow("footer.txt missing") << QStringList{"footer.txt"} << QString() << QStringList{"RichTextBox3"} << 1;
-    QTest::newRow("two missing") << QStringList{"footer.txt", "mailer.cgi"} << QString()
-                                 << QStringList{"RichTextBox3"} << 1;
+    QTest::newRow("two missing") << QStringList{"footer.txt", "mailer.cgi"} << QString() << QStringList{"RichTextBox3"}
+                                 << 1;
     QTest::newRow("all three missing") << QStringList{"header.txt", "footer.txt", "mailer.cgi"} << QString()
                                        << QStringList{} << 1;
     QTest::newRow("empty header") << QStringList{} << QStringLiteral("header.txt") << all << 0;
@@ -675,7 +686,8 @@ void TestMainWindow::defaultsSwitch()
         QVERIFY(ctl(w, "RichTextBox1")->isVisible());
         QVERIFY(ctl(w, "RichTextBox5")->isHidden());
         QCOMPARE(caption(ctl(w, "Command1")), shown ? QStringLiteral("<< Changed") : QStringLiteral("Standard >>"));
-        QCOMPARE(caption(ctl(w, "Frame1")), english ? QStringLiteral("Standard value") : QStringLiteral("Standaard waarde"));
+        QCOMPARE(caption(ctl(w, "Frame1")),
+                 english ? QStringLiteral("Standard value") : QStringLiteral("Standaard waarde"));
         // Only covered and uncovered: no text moves between the boxes.
         QCOMPARE((QStringList{boxText(w, "RichTextBox1"), boxText(w, "RichTextBox2"), boxText(w, "RichTextBox3"),
                               boxText(w, "RichTextBox4")}),

@@ -9,8 +9,8 @@ namespace {
 
 bool near(const QColor &a, const QColor &b, int tolerance = 40)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance && a.alpha() > 200;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance && a.alpha() > 200;
 }
 
 int countNear(const QImage &image, const QColor &colour, int tolerance = 40)
@@ -65,8 +65,8 @@ void TestPictures::banner()
     // Thin blue-grey lines from top to bottom.
     int lineColumns = 0;
     for (int x = 0; x < image.width(); ++x)
-        lineColumns += near(image.pixelColor(x, 2), QColor(160, 176, 200), 12)
-                       && near(image.pixelColor(x, 472), QColor(160, 176, 200), 12);
+        lineColumns += near(image.pixelColor(x, 2), QColor(160, 176, 200), 12) &&
+                       near(image.pixelColor(x, 472), QColor(160, 176, 200), 12);
     QVERIFY(lineColumns >= 5);
     // The name runs down the band: light grey letters spread over its length, not across.
     int top = image.height(), bottom = 0, left = image.width(), right = 0;

@@ -55,20 +55,25 @@ bool prepareScheduler()
         if (QFileInfo::exists(system) && !QFile::link(system, at(QStringLiteral("bin/") + dir)))
             return false;
     }
-    const QByteArray cupsd = "Listen " + at("cups.sock").toUtf8() + "\n"
+    const QByteArray cupsd = "Listen " + at("cups.sock").toUtf8() +
+                             "\n"
                              "Browsing Off\nWebInterface No\nLogLevel info\n"
                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                              "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n";
     QByteArray files;
-    for (const auto &[key, dir] : {std::pair{"ServerRoot", "conf"}, {"ServerBin", "bin"}, {"RequestRoot", "spool"},
-                                   {"CacheDir", "cache"}, {"StateDir", "state"}, {"TempDir", "tmp"}})
+    for (const auto &[key, dir] : {std::pair{"ServerRoot", "conf"},
+                                   {"ServerBin", "bin"},
+                                   {"RequestRoot", "spool"},
+                                   {"CacheDir", "cache"},
+                                   {"StateDir", "state"},
+                                   {"TempDir", "tmp"}})
         files += QByteArray(key) + ' ' + at(dir).toUtf8() + '\n';
-    files += "AccessLog " + at("log/access_log").toUtf8() + "\nErrorLog " + at("log/error_log").toUtf8()
-             + "\nPageLog " + at("log/page_log").toUtf8() + "\nUser lp\nGroup lp\n";
+    files += "AccessLog " + at("log/access_log").toUtf8() + "\nErrorLog " + at("log/error_log").toUtf8() +
+             "\nPageLog " + at("log/page_log").toUtf8() + "\nUser lp\nGroup lp\n";
     const auto rw = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // A backend readable only by its owner is run as root, so it may write our folder.
-    return writeFile(at("conf/cupsd.conf"), cupsd, rw) && writeFile(at("conf/cups-files.conf"), files, rw)
-           && writeFile(at("bin/backend/capture"), kBackend, rw | QFileDevice::ExeOwner);
+    return writeFile(at("conf/cupsd.conf"), cupsd, rw) && writeFile(at("conf/cups-files.conf"), files, rw) &&
+           writeFile(at("bin/backend/capture"), kBackend, rw | QFileDevice::ExeOwner);
 }
 
 int run(const QString &program, const QStringList &args, QByteArray *output = nullptr)
@@ -157,8 +162,8 @@ void TestPrinting::printsWhatTheBoxHoldsOnTheDefaultPrinter()
 {
     // Two queues; only the default one may get the job.
     for (const char *queue : {"other", "helpdesk"})
-        QCOMPARE(run("lpadmin", {"-p", queue, "-E", "-v", "capture:" + at(QStringLiteral("out/") + queue), "-m", "raw"}),
-                 0);
+        QCOMPARE(
+            run("lpadmin", {"-p", queue, "-E", "-v", "capture:" + at(QStringLiteral("out/") + queue), "-m", "raw"}), 0);
     QCOMPARE(run("lpadmin", {"-d", "helpdesk"}), 0);
     QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QStringLiteral("helpdesk"));
 

@@ -2,9 +2,9 @@
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/platform/rich_text_box.h"
-#include "ui/startup_window.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/window_registry.h"
+#include "ui/startup_window.h"
 #include "window_test_support.h"
 
 #include <QAction>
@@ -112,7 +112,8 @@ void TestStartup::designedState()
 
     const QString prompt = ui::caption(child(startup, "Label1"));
     QCOMPARE(prompt.size(), 81);
-    QCOMPARE(prompt, QStringLiteral("What's your language?") + QString(39, u' ') + QStringLiteral("Welke taal spreekt u?"));
+    QCOMPARE(prompt,
+             QStringLiteral("What's your language?") + QString(39, u' ') + QStringLiteral("Welke taal spreekt u?"));
 
     // Opening the window runs none of its actions.
     QCoreApplication::processEvents();
@@ -239,7 +240,8 @@ void TestStartup::englishSwitchWritesEveryCaption()
     // Every row reached its control.
     for (const auto &row : ui::kEnglishCaptions) {
         const QWidget *window = std::string_view(row.window) == "Form1" ? static_cast<QWidget *>(main) : help;
-        const QString shown = row.tab >= 0 ? tabCaption(main, qint16(row.tab)) : ui::caption(child(window, row.control));
+        const QString shown =
+            row.tab >= 0 ? tabCaption(main, qint16(row.tab)) : ui::caption(child(window, row.control));
         QCOMPARE(shown, QString::fromUtf8(row.text));
     }
     // What the user reads, spelled out.
@@ -269,9 +271,11 @@ void TestStartup::englishLeavesTheRestAsDesigned()
 
     QCOMPARE(main->windowTitle(), QString::fromUtf8(ui::layout::kMainWindow.caption));
     QCOMPARE(tabCaption(main, 2), QStringLiteral("HTML"));
-    const std::pair<const char *, const char *> kept[] = {
-        {"Check2", "Reply"}, {"Label7", "Mail prog:"}, {"Label8", "Homepage:"},
-        {"Label13", "Header:"}, {"Label14", "Footer:"}};
+    const std::pair<const char *, const char *> kept[] = {{"Check2", "Reply"},
+                                                          {"Label7", "Mail prog:"},
+                                                          {"Label8", "Homepage:"},
+                                                          {"Label13", "Header:"},
+                                                          {"Label14", "Footer:"}};
     for (const auto &[name, text] : kept)
         QCOMPARE(ui::caption(child(main, name)), QString::fromLatin1(text));
     const std::pair<const char *, const char *> menus[] = {
@@ -328,9 +332,12 @@ void TestStartup::templateMessageOnceWhicheverLanguage_data()
 {
     QTest::addColumn<QString>("clicked");
     QTest::addColumn<QString>("tab0");
-    QTest::newRow("Ok") << "Command1" << "Ontvanger";
-    QTest::newRow("Nederlands") << "Option2" << "Ontvanger";
-    QTest::newRow("English") << "Option3" << "Recipient";
+    QTest::newRow("Ok") << "Command1"
+                        << "Ontvanger";
+    QTest::newRow("Nederlands") << "Option2"
+                                << "Ontvanger";
+    QTest::newRow("English") << "Option3"
+                             << "Recipient";
 }
 
 void TestStartup::templateMessageOnceWhicheverLanguage()

@@ -2,8 +2,8 @@
 
 // Shared by the tests of the windows and of the lifecycle.
 
-#include "ui/platform/captions.h"
 #include "ui/layout_tables.h"
+#include "ui/platform/captions.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/twips.h"
@@ -13,9 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRadioButton>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -116,8 +116,8 @@ inline void compareWithTable(const QWidget *window, const ui::layout::Window &ta
     for (const auto &designed : table.controls) {
         const QWidget *control = child(window, designed.name);
         QVERIFY2(control, designed.name);
-        const QString container = control->parentWidget() == window ? window->objectName()
-                                                                    : control->parentWidget()->objectName();
+        const QString container =
+            control->parentWidget() == window ? window->objectName() : control->parentWidget()->objectName();
         QCOMPARE(container, QString::fromLatin1(designed.container));
         QCOMPARE(control->geometry(), ui::toPixels(designed.rect));
     }

@@ -94,10 +94,7 @@ void TabStrip::setTabCaption(qint16 tab, const QString &text)
         row_->setTabText(tab, text);
 }
 
-QString TabStrip::tabCaption(qint16 tab) const
-{
-    return tab >= 0 && tab < tabCount() ? row_->tabText(tab) : QString();
-}
+QString TabStrip::tabCaption(qint16 tab) const { return tab >= 0 && tab < tabCount() ? row_->tabText(tab) : QString(); }
 
 int TabStrip::tabRowHeight() const { return row_->sizeHint().height(); }
 
@@ -133,15 +130,10 @@ void TabStrip::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Up:
-        setCurrentTab(currentTab() - 1);
-        break;
+    case Qt::Key_Up: setCurrentTab(currentTab() - 1); break;
     case Qt::Key_Right:
-    case Qt::Key_Down:
-        setCurrentTab(currentTab() + 1);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Down: setCurrentTab(currentTab() + 1); break;
+    default: QWidget::keyPressEvent(event);
     }
 }
 
