@@ -123,7 +123,7 @@ exit on_demand('shell', @ARGV) unless exists $ENV{GATEWAY_INTERFACE} || exists $
 my $response = eval { handle_request() };
 $response = on_demand('failure_page', "$@") unless defined $response;
 binmode STDOUT;
-print $response;
+print @{$response};
 on_demand('drain_body') if $unread_body;
 exit 0;
 
@@ -199,8 +199,15 @@ sub parse_urlencoded {
         my @pair = split /=/, $1, 2;
         for (@pair) {
             tr/+/ /;
-            # A broken escape such as %zz or a lone % stays as it was typed.
-            s/%([0-9A-Fa-f]{2})/chr hex $1/ge;
+            # A broken escape such as %zz or a lone % stays as it was typed. Escapes that follow
+            # each other, as letters beyond ASCII come, are decoded a run at a time.
+            next if index($_, q{%}) < 0;
+            if (/%[0-9A-Fa-f]{2}%/) {
+                s/((?:%[0-9A-Fa-f]{2})+)/(my $hex = $1) =~ tr{%}{}d; pack 'H*', $hex/ge;
+            }
+            else {
+                s/%([0-9A-Fa-f]{2})/chr hex $1/ge;
+            }
         }
         push @fields, [field_name($pair[0]), clean_text(defined $pair[1] ? $pair[1] : q{})];
         return (undef, on_demand('too_big_page')) if length $fields[-1][0] > $MAX_NAME;
@@ -404,8 +411,8 @@ sub locked_list {
 
 sub thanks_page {
     my ($fields) = @_;
-    return page('200 OK', '<p>' . html($THANKS) . "</p>\n"
-        . ($SHOW_ON_THANKS eq '1' ? on_demand('values_table', $fields) : q{}) . home_link());
+    return page('200 OK', [], '<p>' . html($THANKS) . "</p>\n",
+        ($SHOW_ON_THANKS eq '1' ? on_demand('values_table', $fields) : ()), home_link());
 }
 
 # One pass a character: fixed replacements run at the speed of a plain search.
@@ -427,12 +434,12 @@ sub home_link {
     return '<p><a href="' . html($url) . "\">Terug naar de homepage</a></p>\n";
 }
 
+# A response: the status, any other headers, and the page between the header and footer,
+# kept in pieces so that a large page is never copied whole.
 sub page {
-    my ($status, $content, @headers) = @_;
-    return "Status: $status\r\n"
-        . join(q{}, map { "$_\r\n" } @headers)
-        . "Content-Type: text/html; charset=UTF-8\r\n\r\n"
-        . $PAGE_HEADER . $content . $PAGE_FOOTER;
+    my ($status, $headers, @content) = @_;
+    return ["Status: $status\r\n", map({ "$_\r\n" } @{$headers}),
+            "Content-Type: text/html; charset=UTF-8\r\n\r\n", $PAGE_HEADER, @content, $PAGE_FOOTER];
 }
 
 # Calls one of the subs in on_demand_code, compiling them all on the first call. They see the
@@ -560,7 +567,7 @@ sub installed_page {
     my ($program) = mail_program_path();
     my %usable = ('Mailprogramma bruikbaar' => defined $program && -x $program,
                   'Privémap bruikbaar'      => defined private_dir());
-    return page('200 OK', "<h1>Het formulier is geïnstalleerd</h1>\n"
+    return page('200 OK', [], "<h1>Het formulier is geïnstalleerd</h1>\n"
         . "<p>Dit formulier-script is geïnstalleerd en werkt. Het neemt formulieren aan die met "
         . "method=&quot;post&quot; worden verstuurd.</p>\n<ul>\n"
         . join(q{}, map { "<li>$_: " . ($usable{$_} ? 'ja' : 'nee') . "</li>\n" } sort keys %usable)
@@ -608,12 +615,11 @@ sub no_recipient_page {
 
 sub missing_page {
     my ($missing, $fields) = @_;
-    my $content = '<h1>Niet alle verplichte velden zijn ingevuld</h1>' . "\n"
-        . '<p class="fout">Vul deze velden nog in:</p>' . "\n<ul>\n"
-        . join(q{}, map { '<li>' . html($_) . "</li>\n" } @{$missing}) . "</ul>\n"
-        . ($SHOW_ON_MISSING eq '1' ? values_table($fields) : q{})
-        . "<p>Ga terug naar het formulier en probeer het opnieuw.</p>\n";
-    return page('400 Bad Request', $content);
+    return page('400 Bad Request', [], "<h1>Niet alle verplichte velden zijn ingevuld</h1>\n"
+        . qq{<p class="fout">Vul deze velden nog in:</p>\n<ul>\n}
+        . join(q{}, map { '<li>' . html($_) . "</li>\n" } @{$missing}) . "</ul>\n",
+        ($SHOW_ON_MISSING eq '1' ? values_table($fields) : ()),
+        "<p>Ga terug naar het formulier en probeer het opnieuw.</p>\n");
 }
 
 sub bad_email_page {
@@ -782,12 +788,13 @@ sub failure_page {
         'Er is een fout opgetreden in het formulier. Probeer het later nog eens.');
 }
 
+# The fields as the page's pieces.
 sub values_table {
     my ($fields) = @_;
-    return q{} unless @{$fields};
-    return "<p>U hebt het volgende ingevuld:</p>\n<table class=\"velden\">\n"
-        . join(q{}, map { '<tr><th>' . html($_->[0]) . '</th><td>' . html($_->[1]) . "</td></tr>\n" } @{$fields})
-        . "</table>\n";
+    return unless @{$fields};
+    return (qq{<p>U hebt het volgende ingevuld:</p>\n<table class="velden">\n},
+            map({ ('<tr><th>', html($_->[0]), '</th><td>', html($_->[1]), "</td></tr>\n") } @{$fields}),
+            "</table>\n");
 }
 
 # RFC 2047 encoded words of at most 39 bytes each, which keeps even the first line, after
@@ -854,7 +861,7 @@ sub message_page {
     my ($status, $message, @headers) = @_;
     my $title = $status =~ /\A5/ ? 'Er is een fout opgetreden' : 'Het formulier is niet verstuurd';
     $title = substr shift(@headers), 6 if @headers && $headers[0] =~ /\Atitle:/;
-    return page($status, '<h1>' . html($title) . "</h1>\n<p class=\"fout\">" . html($message) . "</p>\n", @headers);
+    return page($status, \@headers, '<h1>' . html($title) . "</h1>\n<p class=\"fout\">" . html($message) . "</p>\n");
 }
 
 sub unreadable_page {
