@@ -201,13 +201,7 @@ sub parse_urlencoded {
             tr/+/ /;
             # A broken escape such as %zz or a lone % stays as it was typed. Escapes that follow
             # each other, as letters beyond ASCII come, are decoded a run at a time.
-            next if index($_, q{%}) < 0;
-            if (/%[0-9A-Fa-f]{2}%/) {
-                s/((?:%[0-9A-Fa-f]{2})+)/(my $hex = $1) =~ tr{%}{}d; pack 'H*', $hex/ge;
-            }
-            else {
-                s/%([0-9A-Fa-f]{2})/chr hex $1/ge;
-            }
+            s/((?:%[0-9A-Fa-f]{2})+)/(my $hex = $1) =~ tr{%}{}d; pack 'H*', $hex/ge if index($_, q{%}) >= 0;
         }
         push @fields, [field_name($pair[0]), clean_text(defined $pair[1] ? $pair[1] : q{})];
         return (undef, on_demand('too_big_page')) if length $fields[-1][0] > $MAX_NAME;
