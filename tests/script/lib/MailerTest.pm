@@ -40,7 +40,7 @@ sub spew {
 }
 
 # A stand-in for sendmail: keeps its arguments and standard input per call and exits with
-# the status found in exit-code (0 when absent).
+# the status found in exit-code (0 when absent; KILL: it is killed).
 sub capture_program {
     my $path = "$WORK/capture-mail";
     return $path if -x $path;
@@ -63,6 +63,7 @@ print {\$out} \$message;
 close \$out;
 my \$code = 0;
 if (open my \$fh, '<', "\$dir/exit-code") { \$code = <\$fh>; chomp \$code; }
+kill 'KILL', \$\$ if \$code eq 'KILL';
 exit \$code;
 PERL
     chmod 0755, $path or die $!;
