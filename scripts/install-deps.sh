@@ -9,7 +9,7 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
            lighttpd apache2 chromium postfix
            xdotool desktop-file-utils libglib2.0-bin
-           tidy libperl-minimumversion-perl)
+           tidy libperl-minimumversion-perl libperl-critic-perl)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$what" = test ]; then
