@@ -25,6 +25,8 @@ HelpWindow::HelpWindow(WindowRegistry &registry) : registry_(registry)
     setCaption(frame, QString::fromUtf8(table.control("Frame1").text));
     addLabel(frame, table, "Label1");
     text_ = addControl<RichTextBox>(this, table, "RichTextBox1");
+    // No label stands beside the help text: it is named after the frame above it.
+    text_->setAccessibleName(QString::fromUtf8(table.control("Frame1").text));
     // Tab walks the window's focus order rather than typing into the help text.
     text_->setTabChangesFocus(true);
     // Help is read, not edited in columns: long lines wrap at the box's edge.

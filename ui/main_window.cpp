@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "generator/messages.h"
 #include "generator/script_writer.h"
 #include "ui/about_window.h"
 #include "ui/help_window.h"
@@ -7,6 +8,7 @@
 #include "ui/messages.h"
 #include "ui/pictures.h"
 #include "ui/platform/captions.h"
+#include "ui/platform/line_field.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
@@ -75,6 +77,16 @@ const SaveBinding kSaveBindings[] = {
     {"Check3", &FormValues::showValues},
 };
 
+// The label that names each field and box for assistive technology, as it names it on screen.
+constexpr std::pair<const char *, const char *> kLabelledBy[] = {
+    {"Label1", "Text1"},   {"Label2", "Text2"},   {"Label3", "Text3"},         {"Label4", "Text4"},
+    {"Label5", "Text5"},   {"Label6", "Text6"},   {"Label7", "Text7"},         {"Label8", "Text8"},
+    {"Label9", "Text9"},   {"Label10", "Text10"}, {"Label11", "Text11"},       {"Label12", "Text12"},
+    {"Label13", "RichTextBox1"}, {"Label14", "RichTextBox2"},
+};
+// The banner carries the maker's name as its only text.
+constexpr const char *kBannerName = "Brennock";
+
 // The box that shows each template slot.
 constexpr std::pair<TemplateSet::Slot, const char *> kTemplateBoxes[] = {
     {TemplateSet::DefaultHeader, "RichTextBox3"}, {TemplateSet::DefaultFooter, "RichTextBox4"},
@@ -105,7 +117,7 @@ QWidget *makeControl(const layout::Control &c, QWidget *parent)
         return label;
     }
     if (isKind(name, "Text") || isKind(name, "var")) {
-        auto *edit = new QLineEdit(text, parent);
+        auto *edit = new LineField(text, parent);
         edit->setCursorPosition(0);
         return edit;
     }
@@ -186,6 +198,7 @@ MainWindow::MainWindow(WindowRegistry &registry, const layout::Window &design) :
     createControls(design);
     applyDesignedLooks(design);
     setFocusOrder();
+    nameControls();
     connectControls();
     buildMenu();
 }
@@ -224,6 +237,9 @@ void MainWindow::createControls(const layout::Window &design)
     headerLabel_ = named<QLabel>("Label13");
     editedHeader_ = named<RichTextBox>("RichTextBox1");
     workingCopy_ = named<RichTextBox>("RichTextBox5");
+    footerLabel_ = named<QLabel>("Label14");
+    defaultHeader_ = named<RichTextBox>("RichTextBox3");
+    defaultFooter_ = named<RichTextBox>("RichTextBox4");
     for (const auto &[slot, box] : kTemplateBoxes)
         templateBoxes_[slot] = named<RichTextBox>(box);
 
@@ -299,13 +315,40 @@ void MainWindow::setFocusOrder()
     tabs_->setFocus();
 }
 
+void MainWindow::nameControls()
+{
+    // Buttons, check boxes and frames are named by their own captions; a field by the label
+    // beside it, read anew each time, so the name follows the English switch.
+    for (const auto &[label, field] : kLabelledBy)
+        named<QLabel>(label)->setBuddy(named(field));
+    named("Image1")->setAccessibleName(QString::fromLatin1(kBannerName));
+    nameDefaultBoxes();
+    errorText_ = QString::fromUtf8(vantrel::messages::kError);
+}
+
+// The defaults have no label of their own: they stand under "Header:" and "Footer:" in the
+// frames "Standaard waarde", and are named after both.
+void MainWindow::nameDefaultBoxes()
+{
+    defaultHeader_->setAccessibleName(headerLabel_->text() + u' ' + defaultHeaderFrame_->title());
+    defaultFooter_->setAccessibleName(footerLabel_->text() + u' ' + defaultFooterFrame_->title());
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // The English switch writes the captions before the window is shown.
+    nameDefaultBoxes();
+    QMainWindow::showEvent(event);
+}
+
 void MainWindow::connectControls()
 {
     connect(saveButton_, &QPushButton::clicked, this, &MainWindow::save);
     connect(defaultsSwitch_, &QPushButton::clicked, this, &MainWindow::switchDefaults);
-    // `clicked` comes from the user only, so copying the state across never echoes back.
-    connect(variableRecipient_, &QCheckBox::clicked, this, &MainWindow::variableClicked);
-    connect(reply_, &QCheckBox::clicked, this, &MainWindow::replyClicked);
+    // A change of value, whatever made it (mouse, keyboard, assistive technology, code),
+    // runs the coupling; the second box's handler then finds both equal, so it stops there.
+    connect(variableRecipient_, &QCheckBox::toggled, this, &MainWindow::variableChanged);
+    connect(reply_, &QCheckBox::toggled, this, &MainWindow::replyChanged);
     headerLabel_->installEventFilter(this);
 }
 
@@ -329,24 +372,41 @@ void MainWindow::buildMenu()
 
 void MainWindow::load()
 {
-    const LoadOutcome outcome = loadTemplates(templates_, registry_.programFolder().toStdString());
-    // The steps that came before a failure keep what they read; the rest stay empty.
-    for (int i = 0; i < templates_.loadedCount; ++i) {
-        const auto slot = kLoadOrder[static_cast<std::size_t>(i)].slot;
-        templateBoxes_[slot]->setPlainText(QString::fromStdString(templates_.buffer(slot).text()));
+    // Any failure, of the files or of anything else, gives the one message, once; the
+    // window opens all the same with what was loaded before it.
+    bool loaded = false;
+    try {
+        const LoadOutcome outcome = loadTemplates(templates_, registry_.programFolder().toStdString());
+        for (int i = 0; i < templates_.loadedCount; ++i) {
+            const auto slot = kLoadOrder[static_cast<std::size_t>(i)].slot;
+            templateBoxes_[slot]->setPlainText(QString::fromStdString(templates_.buffer(slot).text()));
+        }
+        loaded = outcome.ok;
+    } catch (...) {
     }
-    if (!outcome.ok)
+    if (!loaded)
         showMessage(this, QString::fromUtf8(messages::kTemplatesNotFound));
 }
 
 void MainWindow::save()
 {
-    FormValues values;
-    for (const auto &read : saveReaders_)
-        read(values);
-    const SaveOutcome outcome = saveScript(templates_, values, registry_.programFolder().toStdString());
-    workingCopy_->setPlainText(QString::fromStdString(templates_.workingCopy.text()));
-    showMessage(this, QString::fromStdString(outcome.message()));
+    // Any failure before the script is in place shows the error; the generator leaves an
+    // earlier file as it was. The success text is made before the file is written.
+    QString shown = errorText_;
+    try {
+        FormValues values;
+        for (const auto &read : saveReaders_)
+            read(values);
+        const std::string folder = registry_.programFolder().toStdString();
+        const QString savedText =
+            QString::fromUtf8(vantrel::messages::kSavedAs) + QString::fromStdString(outputPathFor(folder, values.title));
+        const SaveOutcome outcome = saveScript(templates_, values, folder);
+        if (outcome.ok)
+            shown = savedText;
+        workingCopy_->setPlainText(QString::fromStdString(templates_.workingCopy.text()));
+    } catch (...) {
+    }
+    showMessage(this, shown);
 }
 
 void MainWindow::switchDefaults()
@@ -363,13 +423,13 @@ void MainWindow::switchDefaults()
     }
 }
 
-void MainWindow::variableClicked()
+void MainWindow::variableChanged()
 {
     reply_->setChecked(variableRecipient_->isChecked());
     followReply();
 }
 
-void MainWindow::replyClicked()
+void MainWindow::replyChanged()
 {
     variableRecipient_->setChecked(reply_->isChecked());
     followReply();

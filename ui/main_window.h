@@ -38,12 +38,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The steps of building the controls, in this order.
     void createControls(const layout::Window &design);
     void applyDesignedLooks(const layout::Window &design);
     void setFocusOrder();
+    void nameControls();
     void connectControls();
     void buildMenu();
 
@@ -52,8 +54,9 @@ private:
 
     void save();
     void switchDefaults();
-    void variableClicked();
-    void replyClicked();
+    void nameDefaultBoxes();
+    void variableChanged();
+    void replyChanged();
     void followReply();
     void headerLabelClicked();
 
@@ -75,6 +78,11 @@ private:
     QLabel *headerLabel_ = nullptr;
     RichTextBox *editedHeader_ = nullptr;
     RichTextBox *workingCopy_ = nullptr;
+    QLabel *footerLabel_ = nullptr;
+    RichTextBox *defaultHeader_ = nullptr;
+    RichTextBox *defaultFooter_ = nullptr;
+    // Shown when a Save fails; made beforehand, so that showing it needs no memory.
+    QString errorText_;
     // The box that shows each template slot.
     std::array<RichTextBox *, TemplateSet::SlotCount> templateBoxes_{};
 

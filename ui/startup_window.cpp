@@ -84,6 +84,8 @@ StartupWindow::StartupWindow(WindowRegistry &registry) : registry_(registry)
 
     auto *frame = addControl<QGroupBox>(this, table, "Frame1");
     auto *image = addControl<QLabel>(frame, table, "Image1");
+    // Pictures are named by what they show.
+    image->setAccessibleName(QStringLiteral("?"));
     image->setPixmap(pictures::questionMark());
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     fitTwoLines(addLabel(frame, table, "Label1"));
@@ -100,17 +102,30 @@ StartupWindow::StartupWindow(WindowRegistry &registry) : registry_(registry)
     setTabOrder(english, dutch);
     setTabOrder(dutch, ok);
 
-    // Only clicks act: opening the window or moving the focus runs nothing.
+    // An option button acts when it becomes selected, whatever selected it (mouse, keyboard,
+    // assistive technology); a click on the already selected "Nederlands" acts as "Ok".
+    // Opening the window or moving the focus runs nothing.
     connect(ok, &QPushButton::clicked, this, &StartupWindow::openInDutch);
     connect(dutch, &QRadioButton::clicked, this, &StartupWindow::openInDutch);
-    connect(english, &QRadioButton::clicked, this, &StartupWindow::openInEnglish);
+    connect(dutch, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            openInDutch();
+    });
+    connect(english, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            openInEnglish();
+    });
 }
 
 void StartupWindow::openInDutch()
 {
+    // One choice per window, however many signals report it.
+    if (chosen_)
+        return;
     // Whatever goes wrong here ends the choice quietly; the window stays for another try.
     try {
         registry_.show<MainWindow>();
+        chosen_ = true;
         close();
     } catch (...) {
     }
@@ -118,9 +133,12 @@ void StartupWindow::openInDutch()
 
 void StartupWindow::openInEnglish()
 {
+    if (chosen_)
+        return;
     try {
         writeEnglishCaptions();
         registry_.show<MainWindow>();
+        chosen_ = true;
         close();
     } catch (...) {
     }

@@ -35,6 +35,7 @@ private:
     void writeEnglishCaptions();
 
     WindowRegistry &registry_;
+    bool chosen_ = false;
 };
 
 } // namespace vantrel::ui

@@ -180,22 +180,17 @@ void TestStartup::focusOrder()
 void TestStartup::dutchOpenings_data()
 {
     QTest::addColumn<QString>("clicked");
-    QTest::addColumn<bool>("englishSelectedFirst");
-    QTest::newRow("Ok untouched") << "Command1" << false;
-    QTest::newRow("Ok with English selected") << "Command1" << true;
-    QTest::newRow("Nederlands") << "Option2" << false;
+    QTest::newRow("Ok untouched") << "Command1";
+    QTest::newRow("Nederlands") << "Option2";
 }
 
 void TestStartup::dutchOpenings()
 {
     QFETCH(QString, clicked);
-    QFETCH(bool, englishSelectedFirst);
     test::ProgramFolder folder;
     test::MessageLog log;
     ui::WindowRegistry registry(folder.path());
     QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
-    if (englishSelectedFirst)
-        child<QRadioButton>(startup, "Option3")->setChecked(true); // selected without its Click
     QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
 
     MainShownWatch watch(registry);

@@ -90,8 +90,11 @@ QWidget *TabStrip::page(int tab) const
 
 void TabStrip::setTabCaption(qint16 tab, const QString &text)
 {
-    if (tab >= 0 && tab < tabCount())
+    if (tab >= 0 && tab < tabCount()) {
         row_->setTabText(tab, text);
+        // Assistive technology names the page of controls after its tab.
+        pages_[static_cast<std::size_t>(tab)]->setAccessibleName(text);
+    }
 }
 
 QString TabStrip::tabCaption(qint16 tab) const { return tab >= 0 && tab < tabCount() ? row_->tabText(tab) : QString(); }

@@ -1,0 +1,248 @@
+// The windows as assistive technology meets them, through Qt's accessibility interface:
+// the names it reads, the actions it runs, and text pasted through the clipboard.
+#include "tests/ui/window_test_support.h"
+#include "ui/help_window.h"
+#include "ui/main_window.h"
+#include "ui/platform/tab_strip.h"
+#include "ui/platform/window_registry.h"
+#include "ui/startup_window.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+
+#include <functional>
+
+using namespace vantrel;
+using test::child;
+
+namespace {
+
+QAccessibleInterface *accessible(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface;
+}
+
+QString nameOf(QWidget *w)
+{
+    QAccessibleInterface *iface = accessible(w);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+
+// Runs an action as a screen reader or voice control would.
+void act(QWidget *w, const QString &action)
+{
+    QAccessibleInterface *iface = accessible(w);
+    QVERIFY(iface && iface->actionInterface());
+    QVERIFY2(iface->actionInterface()->actionNames().contains(action), qPrintable(action));
+    iface->actionInterface()->doAction(action);
+}
+
+struct Names {
+    const char *control;
+    const char *dutch;
+    const char *english;
+};
+
+// What a user calls each control of the main window, in Dutch and after the English switch.
+const Names kMainNames[] = {
+    {"Text1", "Ontvanger (e-mail adres)", "Recipient"},
+    {"Text2", "Naam textbox", "Name of textbox"},
+    {"Text3", "Onderwerp:", "Subject:"},
+    {"Text4", "Bedankbericht:", "Thanks message:"},
+    {"Text5", "PERL pad:", "PERL path:"},
+    {"Text6", "Versie:", "Version:"},
+    {"Text7", "Mail prog:", "Mail prog:"},
+    {"Text8", "Homepage:", "Homepage:"},
+    {"Text9", "Titel:", "Title:"},
+    {"Text10", "Onderwerp:", "Subject:"},
+    {"Text11", "Bericht:", "Thanks message:"},
+    {"Text12", "Verplichte velden:", "Required fields:"},
+    {"RichTextBox1", "Header:", "Header:"},
+    {"RichTextBox2", "Footer:", "Footer:"},
+    {"RichTextBox3", "Header: Standaard waarde", "Header: Standard value"},
+    {"RichTextBox4", "Footer: Standaard waarde", "Footer: Standard value"},
+    {"Check1", "Variabel", "Variant"},
+    {"Check2", "Reply", "Reply"},
+    {"Check3", "Laat variabelen nogmaals zien", "Show vars again"},
+    {"Check4", "Anti SPAM (niet aanbevolen)", "Anti SPAM (not recommended)"},
+    {"Command1", "Standaard >>", "Standard >>"},
+    {"Command2", "Opslaan", "Save"},
+    {"Frame1", "Standaard waarde", "Standard value"},
+    {"Frame2", "Standaard waarde", "Standard value"},
+    {"Image1", "Brennock", "Brennock"},
+    {"SSTab1_page0", "Ontvanger", "Recipient"},
+    {"SSTab1_page1", "Eigenschappen", "Properties"},
+    {"SSTab1_page2", "HTML", "HTML"},
+};
+const Names kHelpNames[] = {
+    {"RichTextBox1", "Vantrel help", "Vantrel help"},
+    {"Command1", "Afsluiten", "Exit"},
+    {"Command2", "Afdrukken", "Print"},
+    {"Frame1", "Vantrel help", "Vantrel help"},
+};
+
+// A click where a user clicks a check box: on its indicator.
+void clickBox(QCheckBox *box)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+using Change = std::function<void(QCheckBox *)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void everyControlIsNamed_data();
+    void everyControlIsNamed();
+    void anyChangeOfValueRunsTheCoupling_data();
+    void anyChangeOfValueRunsTheCoupling();
+    void pastedLineBreaksBecomeBlanks_data();
+    void pastedLineBreaksBecomeBlanks();
+};
+
+void TestAccessibility::everyControlIsNamed_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Nederlands, through Ok's Press") << false;
+    QTest::newRow("English, through its Toggle") << true;
+}
+
+void TestAccessibility::everyControlIsNamed()
+{
+    QFETCH(bool, english);
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    QVERIFY(QTest::qWaitForWindowExposed(startup));
+    act(child(startup, english ? "Option3" : "Command1"), english ? QAccessibleActionInterface::toggleAction()
+                                                                   : QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(registry.find<ui::MainWindow>() && registry.find<ui::MainWindow>()->isVisible());
+    QTRY_VERIFY(startup.isNull());
+    QCOMPARE(log.messages, QStringList{});
+
+    ui::MainWindow *main = registry.find<ui::MainWindow>();
+    for (const Names &n : kMainNames) {
+        QWidget *w = child(main, n.control);
+        QVERIFY2(w, n.control);
+        QCOMPARE(nameOf(w), QString::fromUtf8(english ? n.english : n.dutch));
+    }
+    // Nothing that a user can reach is left without a name.
+    for (QWidget *w : main->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(main) && w->focusPolicy() != Qt::NoFocus && !qobject_cast<ui::TabStrip *>(w))
+            QVERIFY2(!nameOf(w).isEmpty(), qPrintable(w->objectName()));
+    }
+
+    auto *help = registry.show<ui::HelpWindow>();
+    for (const Names &n : kHelpNames)
+        QCOMPARE(nameOf(child(help, n.control)), QString::fromUtf8(english ? n.english : n.dutch));
+}
+
+void TestAccessibility::anyChangeOfValueRunsTheCoupling_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<Change>("change");
+    const Change toggle = [](QCheckBox *b) { act(b, QAccessibleActionInterface::toggleAction()); };
+    const Change mouse = [](QCheckBox *b) { clickBox(b); };
+    const Change keyboard = [](QCheckBox *b) {
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+    };
+    const Change code = [](QCheckBox *b) { b->setChecked(!b->isChecked()); };
+    for (const char *box : {"Check1", "Check2"}) {
+        QTest::addRow("%s, accessible Toggle", box) << box << toggle;
+        QTest::addRow("%s, mouse", box) << box << mouse;
+        QTest::addRow("%s, keyboard", box) << box << keyboard;
+        QTest::addRow("%s, code", box) << box << code;
+    }
+}
+
+void TestAccessibility::anyChangeOfValueRunsTheCoupling()
+{
+    QFETCH(QString, box);
+    QFETCH(Change, change);
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    ui::MainWindow *main = registry.show<ui::MainWindow>();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    auto *variable = child<QCheckBox>(main, "Check1");
+    auto *reply = child<QCheckBox>(main, "Check2");
+    auto *driven = box == u"Check1" ? variable : reply;
+    // The box's own tab is in view, as for a user.
+    child<ui::TabStrip>(main, "SSTab1")->setCurrentTab(driven == variable ? 0 : 1);
+    QSignalSpy variableChanges(variable, &QCheckBox::toggled);
+    QSignalSpy replyChanges(reply, &QCheckBox::toggled);
+
+    for (const bool on : {true, false}) {
+        change(driven);
+        QCOMPARE(driven->isChecked(), on);
+        QCOMPARE(variable->isChecked(), on);
+        QCOMPARE(reply->isChecked(), on);
+        QCOMPARE(child(main, "Text10")->isEnabled(), on);
+        QCOMPARE(child(main, "Text11")->isEnabled(), on);
+    }
+    // One round each way: every box changed once per change, no echo.
+    QCOMPARE(variableChanges.count(), 2);
+    QCOMPARE(replyChanges.count(), 2);
+}
+
+void TestAccessibility::pastedLineBreaksBecomeBlanks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("CR LF") << "Text3" << "" << "Vraag\r\nover de site" << "Vraag over de site";
+    QTest::newRow("LF") << "Text3" << "" << "Vraag\nover" << "Vraag over";
+    QTest::newRow("lone CR") << "Text3" << "" << "Vraag\rover" << "Vraag over";
+    QTest::newRow("each break a blank") << "Text12" << "" << "email,\r\n\r\nnaam\n" << "email,  naam ";
+    QTest::newRow("into typed text") << "Text1" << "ab" << "1\r\n2" << "ab1 2";
+    QTest::newRow("three characters at most") << "Text6" << "" << "2\n0\n1" << "2 0";
+}
+
+void TestAccessibility::pastedLineBreaksBecomeBlanks()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry(folder.path());
+    ui::MainWindow *main = registry.show<ui::MainWindow>();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    auto *edit = child<QLineEdit>(main, field.toLatin1().constData());
+    child<ui::TabStrip>(main, "SSTab1")->setCurrentTab(edit->parentWidget()->objectName().back().digitValue());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, before);
+
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), after);
+    QCOMPARE(edit->cursorPosition(), static_cast<int>(after.size()));
+    // Typing goes on where the paste ended.
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), after.chopped(1));
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
