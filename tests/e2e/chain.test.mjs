@@ -5,11 +5,11 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, chmodSync, copyFileSync, readFileSync, statSync, rmSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { mkdtempSync, mkdirSync, chmodSync, chownSync, copyFileSync, readFileSync, writeFileSync, readdirSync, statSync, rmSync, existsSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { MailServer, USERS, address, until } from './lib/postfix.mjs';
-import { SETUPS } from './lib/web.mjs';
+import { MailServer, USERS, DOMAIN, address, until } from './lib/postfix.mjs';
+import { SETUPS, webUser } from './lib/web.mjs';
 import { addresses } from './lib/mail.mjs';
 
 const SAVE = process.env.E2E_SAVE;
@@ -17,10 +17,12 @@ const TEMPLATES = process.env.E2E_TEMPLATES;
 const SITE = address(USERS.site);
 const SALES = address(USERS.sales);
 const VISITOR = address(USERS.visitor);
+// The field that people leave empty and robots fill in, as the script knows it by default.
+const TRAP = 'leeg_laten';
 // Typed as the hint on the tab asks, with the backslash before the @.
 const typed = (addr) => addr.replace('@', '\\@');
 
-let work, mail, browser, header, footer;
+let work, mail, browser, header, footer, trapMarkup;
 // The set-up whose cases run now; the set-ups run one after the other.
 let programDir, web;
 let unique = 0;
@@ -33,6 +35,7 @@ before(async () => {
   chmodSync(work, 0o755); // the web server's user must reach the cgi-bin in here
   header = readFileSync(join(TEMPLATES, 'header.txt'), 'utf8').replace(/\r\n?/g, '\n');
   footer = readFileSync(join(TEMPLATES, 'footer.txt'), 'utf8').replace(/\r\n?/g, '\n');
+  trapMarkup = readmeTrap(readFileSync(join(TEMPLATES, 'readme.txt'), 'utf8'));
   mail = new MailServer(work);
   mail.start();
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
@@ -54,10 +57,15 @@ after(async () => {
   if (work && !process.env.E2E_KEEP) rmSync(work, { recursive: true, force: true });
 });
 
-// Types the steps into the main window and presses "Opslaan"; returns the script's URL.
-// "Mail prog:" gets the path of Postfix's own sendmail command, as the author would look it up.
-function saveScript(title, steps) {
-  const sendmail = execFileSync('postconf', ['-h', 'sendmail_path'], { encoding: 'utf8' }).trim();
+const sendmailPath = () => execFileSync('postconf', ['-h', 'sendmail_path'], { encoding: 'utf8' }).trim();
+const perlString = (text) => `'${text.replace(/[\\']/g, '\\$&')}'`;
+
+// Types the steps into the main window and presses "Opslaan"; returns the script as
+// { path, url, file, privateDir }, installed on the web server. "Mail prog:" gets the path of
+// Postfix's own sendmail command, as the author would look it up. The private folder is one
+// of the web server's user outside anything served, unless another is given.
+function saveScript(title, steps, { privateDir = ownPrivateDir(title) } = {}) {
+  const sendmail = sendmailPath();
   const all = [['Text7', sendmail], ...steps, ['Text9', title]];
   const r = spawnSync(SAVE, [programDir, ...all.map(([k, v]) => `${k}=${v}`)], {
     encoding: 'utf8',
@@ -67,18 +75,66 @@ function saveScript(title, steps) {
   const path = r.stdout.trim();
   assert.equal(dirname(path), programDir);
   assert.equal(statSync(path).mode & 0o755, 0o755, 'the saved script is executable for the web server');
-  return { path, url: web.install(path) };
+  const script = { path, privateDir };
+  setSettings(script, { PRIVATE_DIR: perlString(privateDir) });
+  return script;
+}
+
+function ownPrivateDir(title) {
+  const parent = join(dirname(programDir), 'private');
+  mkdirSync(parent, { recursive: true, mode: 0o755 });
+  const dir = join(parent, title);
+  mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const { uid, gid } = webUser();
+  chownSync(dir, uid, gid);
+  return dir;
+}
+
+// Edits settings kept by hand in the saved script, each on its line as an author would, and
+// installs the script again. settings: { NAME: Perl value }.
+function setSettings(script, settings) {
+  let text = readFileSync(script.path, 'latin1');
+  for (const [name, value] of Object.entries(settings)) {
+    const line = new RegExp(`^my \\$${name} = [^;\\n]*;`, 'm');
+    assert.match(text, line, `the saved script sets $${name} on a line of its own`);
+    text = text.replace(line, () => `my $${name} = ${value};`);
+  }
+  writeFileSync(script.path, text, 'latin1');
+  Object.assign(script, web.install(script.path));
+}
+
+// What the script's spool holds: [{ name, mode, text }].
+function spooled(script) {
+  const spool = join(script.privateDir, 'spool');
+  if (!existsSync(spool)) return [];
+  return readdirSync(spool).filter((n) => n.endsWith('.eml')).map((name) => ({
+    name,
+    mode: statSync(join(spool, name)).mode & 0o777,
+    text: readFileSync(join(spool, name), 'utf8'),
+  }));
+}
+
+// The installed script run from a shell by the web server's user, with no CGI environment.
+function fromShell(script, ...args) {
+  return spawnSync('runuser', ['-u', 'www-data', '--', 'perl', script.file, ...args], {
+    encoding: 'utf8',
+    cwd: dirname(script.file),
+    env: { PATH: '/usr/sbin:/usr/bin:/bin', LANG: 'C.UTF-8' },
+    timeout: 60000,
+  });
 }
 
 const esc = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 
 // A form page on our web server. Fields: [name, kind, options?] with kind text, email,
-// textarea, select (options = values), file or hidden (options = value).
+// textarea, select (options = values), file, hidden (options = value) or trap (the field for
+// robots, as the readme's example forms carry it).
 function formPage(name, action, fields, enctype = 'application/x-www-form-urlencoded') {
   const rows = fields.map(([n, kind, opt]) => {
     if (kind === 'textarea') return `<textarea name="${esc(n)}"></textarea>`;
     if (kind === 'select') return `<select name="${esc(n)}">${opt.map((o) => `<option value="${esc(o)}">${esc(o)}</option>`).join('')}</select>`;
     if (kind === 'hidden') return `<input type="hidden" name="${esc(n)}" value="${esc(opt)}">`;
+    if (kind === 'trap') return trapMarkup;
     return `<input type="${kind}" name="${esc(n)}">`;
   });
   return web.page(
@@ -91,7 +147,7 @@ ${rows.map((r) => `<p>${r}</p>`).join('\n')}
   );
 }
 
-const contactFields = [['name', 'text'], ['email', 'text'], ['bericht', 'textarea']];
+const contactFields = [['name', 'text'], ['email', 'text'], ['bericht', 'textarea'], [TRAP, 'trap']];
 
 // A visitor opens the page in a fresh browser context, fills it in and submits it.
 // values: { field: text }; files: { field: {name, mimeType, buffer} }.
@@ -142,9 +198,11 @@ function assertPage(page) {
   assert.ok(page.body.includes(footer.trimEnd()), 'the page closes with the footer');
 }
 
-// The one mail the recipient got, with the checks every form mail must pass.
+// The one mail the recipient got, with the checks every form mail must pass. It comes from
+// the site address it went to.
 function formMail(msg, { to, replyTo, subject }) {
   assert.deepEqual(addresses(msg.header('To')), [to]);
+  assert.deepEqual(addresses(msg.header('From')), [to]);
   assert.deepEqual(msg.all('Cc'), []);
   assert.deepEqual(msg.all('Bcc'), []);
   assert.deepEqual(addresses(msg.header('Delivered-To')), [to]);
@@ -152,7 +210,34 @@ function formMail(msg, { to, replyTo, subject }) {
   assert.equal(msg.header('Subject'), subject);
   for (const [n, v] of msg.rawHeaders) assert.match(v, /^[\x20-\x7e\t]*$/, `header ${n} is plain ASCII (RFC 2047 for the rest)`);
   assert.match(msg.contentType.params.charset ?? '', /^utf-8$/i);
+  wellFormed(msg);
   return msg.text;
+}
+
+// The trap field of the readme's first example form: the element around the input named TRAP.
+function readmeTrap(readme) {
+  const form = /<form\b[\s\S]*?<\/form>/.exec(readme)?.[0] ?? '';
+  const lines = form.split('\n');
+  const at = lines.findIndex((l) => l.includes(`name="${TRAP}"`));
+  assert.ok(at >= 0, `the readme's example form has the field ${TRAP}`);
+  return lines[at].trim();
+}
+
+// The checks every mail the script sends must pass on its way through Postfix: the site
+// address it comes from is its envelope sender too, so bounces go back to the site.
+function wellFormed(msg) {
+  const [from] = addresses(msg.header('From'));
+  assert.match(msg.header('Message-ID') ?? '', new RegExp(`^<[^<>@\\s]+@${DOMAIN.replace(/\./g, '\\.')}>$`));
+  assert.ok(!Number.isNaN(Date.parse(msg.header('Date') ?? '')), `a Date header: ${msg.header('Date')}`);
+  assert.equal(mail.envelopeSender(msg.header('Message-ID')), from, 'Postfix logged the site address as envelope sender');
+  assert.equal(msg.header('Return-Path'), `<${from}>`);
+}
+
+// The number a kept mail is known by, from its page.
+function reference(text) {
+  const ref = /Uw bericht is bewaard onder nummer ([A-Z0-9]{4}-[A-Z0-9]{4})\b/.exec(text)?.[1];
+  assert.ok(ref, `a reference number in: ${text}`);
+  return ref;
 }
 
 const DEFAULT_SUBJECT = 'Brennock CGI handler result';
@@ -302,9 +387,10 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
   });
 
   describe('a script with a reply to the visitor', () => {
-    test('the recipient gets the form and the visitor the author\'s reply, with nothing of the visitor in it', async () => {
-      const replySubject = `Bedankt voor uw bericht ${token('reply')}`;
-      const replyMessage = 'Wij nemen binnen twee werkdagen contact met u op.';
+    const replySubject = `Bedankt voor uw bericht ${token('reply')}`;
+    const replyMessage = 'Wij nemen binnen twee werkdagen contact met u op.';
+    let page;
+    before(() => {
       const script = saveScript('antwoord', [
         ['Text1', typed(SITE)],
         ['Check2', '1'],
@@ -312,7 +398,10 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
         ['Text11', replyMessage],
       ]);
       // "Reply" checks "Variabel" as well, so the form names its recipient.
-      const page = formPage('antwoord', script.url, [['to', 'hidden', SITE], ...contactFields]);
+      page = formPage('antwoord', script.url, [['to', 'hidden', SITE], ...contactFields]);
+    });
+
+    test('the recipient gets the form and the visitor the author\'s reply, with nothing of the visitor in it, once a day', async () => {
       const visitorText = token('bezoeker');
       const { result, got } = await delivered(() => visit(page, { name: 'Piet Klaassen', email: VISITOR, bericht: visitorText }));
       assert.equal(result.status, 200);
@@ -324,6 +413,29 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       assert.equal(reply.header('Subject'), replySubject);
       assert.ok(reply.text.includes(replyMessage), reply.text);
       assert.ok(!reply.raw.includes(visitorText) && !reply.raw.includes('Piet Klaassen'), 'no visitor text in the reply');
+      wellFormed(reply);
+
+      // The same visitor again that day: the form is mailed, the reply is not sent twice.
+      const again = token('nogmaals');
+      const second = await delivered(() => visit(page, { name: 'Piet Klaassen', email: VISITOR, bericht: again }));
+      assert.equal(second.result.status, 200);
+      assert.ok(second.result.text.includes(DEFAULT_THANKS));
+      assertOnlyMail(second.got, { site: 1 });
+      assert.ok(second.got.site[0].text.includes(again));
+    });
+
+    test('a form with the trap field filled in, as robots do, gets the thanks page and sends nothing', async () => {
+      const { result, got, scriptErrors } = await delivered(() =>
+        visit(page, { name: 'Robot', email: address(`robot-${unique}`), bericht: token('robot') }, {
+          // A robot fills in every field it finds, seen or not.
+          before: (p) => p.locator(`[name="${TRAP}"]`).evaluate((e) => (e.value = 'https://spam.example/')),
+        }),
+      );
+      assert.equal(result.status, 200);
+      assertPage(result);
+      assert.ok(result.text.includes(DEFAULT_THANKS));
+      assertOnlyMail(got, {});
+      assert.equal(scriptErrors.trimEnd().split('\n').length, 1, `one line on the error output: ${scriptErrors}`);
     });
   });
 
@@ -463,5 +575,104 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       assert.ok(formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(t));
       assert.equal(scriptErrors, '');
     });
+  });
+
+  describe('a script over its sending budget', () => {
+    test('a mail over the budget waits in the spool while it has room; after that the visitor is asked to try later', async () => {
+      const script = saveScript('budget', [['Text1', typed(SITE)]]);
+      setSettings(script, { MAILS_PER_HOUR: '1', SPOOL_LIMIT: '0' });
+      const page = formPage('budget', script.url, contactFields);
+      const send = (t) => delivered(() => visit(page, { name: 'Budget', email: VISITOR, bericht: t }));
+
+      const first = await send(token('binnen'));
+      assert.equal(first.result.status, 200);
+      assertOnlyMail(first.got, { site: 1 });
+
+      const over = await send(token('erboven'));
+      assert.equal(over.result.status, 503, over.result.text);
+      assertPage(over.result);
+      assert.match(over.result.text, /probeer het later opnieuw/);
+      assertOnlyMail(over.got, {});
+      assert.deepEqual(spooled(script), []);
+
+      setSettings(script, { SPOOL_LIMIT: '10_000_000' });
+      const t = token('bewaard');
+      const kept = await send(t);
+      assert.equal(kept.result.status, 202, kept.result.text);
+      const ref = reference(kept.result.text);
+      assertOnlyMail(kept.got, {});
+      assert.deepEqual(spooled(script).map((f) => [f.name, f.text.includes(t)]), [[`${ref}.eml`, true]]);
+    });
+  });
+
+  describe('a script whose mail program fails', () => {
+    test('keeps the form mail in its spool, and --resend from a shell delivers it once Postfix takes mail again', async () => {
+      const script = saveScript('bewaard', [['Text1', typed(SITE)]]);
+      const page = formPage('bewaard', script.url, contactFields);
+      const marks = mail.marks();
+      const queued = token('maildrop');
+      const kept = token('spool');
+      let whileStopped, whileRefused;
+      await mail.halt();
+      try {
+        // Postfix's sendmail takes mail while Postfix is stopped: nothing fails yet.
+        whileStopped = await visit(page, { name: 'Gestopt', email: VISITOR, bericht: queued });
+        // It fails when Postfix refuses the web server's user.
+        mail.refuseSubmission('www-data');
+        whileRefused = await visit(page, { name: 'Geweigerd', email: VISITOR, bericht: kept });
+      } finally {
+        mail.allowSubmission();
+        mail.resume();
+      }
+      assert.equal(whileStopped.status, 200);
+      assert.ok(whileStopped.text.includes(DEFAULT_THANKS));
+      assert.equal(whileRefused.status, 202, whileRefused.text);
+      assertPage(whileRefused);
+      const ref = reference(whileRefused.text);
+      const files = spooled(script);
+      assert.deepEqual(files.map((f) => [f.name, f.mode]), [[`${ref}.eml`, 0o600]]);
+      assert.ok(files[0].text.includes(kept) && files[0].text.includes('Geweigerd'), files[0].text);
+
+      const got = await mail.settle(marks);
+      assertOnlyMail(got, { site: 1 });
+      assert.ok(formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(queued));
+
+      const { result: resend, got: resent } = await delivered(() => fromShell(script, '--resend'));
+      assert.equal(resend.status, 0, `--resend: ${resend.stdout}${resend.stderr}`);
+      assert.ok(resend.stdout.includes(ref), resend.stdout);
+      assertOnlyMail(resent, { site: 1 });
+      const body = formMail(resent.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT });
+      assert.ok(body.includes(kept) && body.includes('Geweigerd'), body);
+      assert.deepEqual(spooled(script), []);
+    });
+  });
+
+  test('the installation page says whether the mail program and the private folder can be used, and nothing more', async () => {
+    const closed = join(dirname(programDir), 'dicht'); // root's: the web server's user cannot make a folder in it
+    mkdirSync(closed, { recursive: true, mode: 0o755 });
+    const good = saveScript('installatie', [['Text1', typed(SITE)]]);
+    const broken = saveScript('kapot', [['Text1', typed(SITE)], ['Text7', '/nonexistent/sendmail']], { privateDir: join(closed, 'privé') });
+    const perlVersion = execFileSync('perl', ['-e', 'printf "%vd", $^V'], { encoding: 'utf8' });
+    for (const [script, usable] of [[good, 'ja'], [broken, 'nee']]) {
+      const version = /^version\t(.*)$/m.exec(fromShell(script, '--settings').stdout)?.[1];
+      assert.ok(version, 'the script names its version');
+      const context = await browser.newContext();
+      try {
+        const p = await context.newPage();
+        const response = await p.goto(script.url);
+        assert.equal(response.status(), 200);
+        const html = await response.text();
+        const text = await p.locator('body').innerText();
+        assertPage({ contentType: response.headers()['content-type'], body: html });
+        assert.match(text, /post/i);
+        assert.ok(text.includes(`Mailprogramma bruikbaar: ${usable}`), text);
+        assert.ok(text.includes(`Privémap bruikbaar: ${usable}`), text);
+        for (const secret of [programDir, work, script.file, script.privateDir, sendmailPath(), '/nonexistent', SITE, perlVersion, version])
+          assert.ok(!html.includes(secret), `the page shows ${secret}`);
+        assert.doesNotMatch(text, /@|\/\w|\d\.\d/, 'no address, path or version number');
+      } finally {
+        await context.close();
+      }
+    }
   });
 }));

@@ -22,6 +22,8 @@ export function splitMbox(buffer) {
   });
 }
 
+export const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
 function charsetDecoder(charset) {
   try {
     return new TextDecoder((charset || 'us-ascii').toLowerCase(), { fatal: true });
@@ -122,7 +124,7 @@ export function parseMessage(buffer) {
   if (ctype.type.startsWith('multipart/')) {
     const boundary = ctype.params.boundary;
     if (!boundary) throw new Error('multipart without boundary');
-    const chunks = body.split(new RegExp(`\\r?\\n?--${boundary.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
+    const chunks = body.split(new RegExp(`\\r?\\n?--${escapeRegExp(boundary)}`));
     parts = chunks.slice(1).filter((c) => !c.startsWith('--')).map((c) => parseMessage(bytesOf(c.replace(/^\r?\n/, ''))));
   }
   let text;

@@ -4,7 +4,7 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, readFileSync, openSync, readSync, closeSync, statSync, writeFileSync, chmodSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { splitMbox, parseMessage } from './mail.mjs';
+import { splitMbox, parseMessage, escapeRegExp } from './mail.mjs';
 
 export const DOMAIN = 'localhost.localdomain';
 export const USERS = { site: 'vantrel-site', sales: 'vantrel-sales', visitor: 'vantrel-visitor' };
@@ -65,7 +65,7 @@ export class MailServer {
     this.mailname = undefined; // /etc/mailname as found: its text, or null when there was none
     this.startedByUs = false;
     this.boxes = Object.fromEntries(Object.entries(USERS).map(([k, u]) => [k, new Mailbox(u)]));
-    // Bounces of anything refused go back to the sender, the web server's user.
+    // Mail sent without an envelope sender of its own bounces to the web server's user.
     this.boxes.bounces = new Mailbox('www-data');
   }
 
@@ -117,6 +117,35 @@ export class MailServer {
     }
     if (this.mailname) writeFileSync(MAILNAME, this.mailname);
     else if (this.mailname === null) rmSync(MAILNAME, { force: true });
+  }
+
+  // Stops the mail system as an administrator would. Postfix's sendmail still takes mail
+  // then: it leaves it in the maildrop folder for when Postfix runs again.
+  async halt() {
+    run('postfix', ['stop']);
+    await until('Postfix to stop', () => status('postfix', ['status']) !== 0);
+  }
+
+  resume() {
+    if (status('postfix', ['status']) !== 0) run('postfix', ['start']);
+  }
+
+  // Postfix's own setting for who may hand it mail: its sendmail then refuses `user` and
+  // exits non-zero, whether the mail system runs or not.
+  refuseSubmission(user) {
+    run('postconf', ['-e', `authorized_submit_users = !${user}, static:all`]);
+  }
+
+  allowSubmission() {
+    run('postconf', ['-X', 'authorized_submit_users']);
+  }
+
+  // The envelope sender Postfix logged for the message with this Message-ID.
+  envelopeSender(messageId) {
+    const log = this.log();
+    const id = new RegExp(`: ([0-9A-F]+): message-id=${escapeRegExp(messageId)}$`, 'm').exec(log)?.[1];
+    if (!id) return undefined;
+    return new RegExp(`: ${id}: from=<([^>]*)>`).exec(log)?.[1];
   }
 
   log() {

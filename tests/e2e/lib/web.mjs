@@ -87,9 +87,10 @@ class WebServer {
     return this.url(`/${name}`);
   }
 
-  // The address of a script saved into the program folder; call again after editing it.
+  // Where a script saved into the program folder is run from: { url, file }. Call again
+  // after editing it.
   install(scriptPath) {
-    return this.url(`/cgi-bin/${encodeURIComponent(basename(scriptPath))}`);
+    return { url: this.url(`/cgi-bin/${encodeURIComponent(basename(scriptPath))}`), file: scriptPath };
   }
 
   errorLog() {
@@ -212,7 +213,7 @@ export class ApacheAddHandler extends Apache {
     const target = join(this.docRoot, name);
     copyFileSync(scriptPath, target);
     chmodSync(target, 0o755);
-    return this.url(`/${encodeURIComponent(name)}`);
+    return { url: this.url(`/${encodeURIComponent(name)}`), file: target };
   }
 }
 
