@@ -427,8 +427,21 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
     test('a form with the trap field filled in, as robots do, gets the thanks page and sends nothing', async () => {
       const { result, got, scriptErrors } = await delivered(() =>
         visit(page, { name: 'Robot', email: address(`robot-${unique}`), bericht: token('robot') }, {
-          // A robot fills in every field it finds, seen or not.
-          before: (p) => p.locator(`[name="${TRAP}"]`).evaluate((e) => (e.value = 'https://spam.example/')),
+          before: async (p) => {
+            // People neither see the field nor reach it with the Tab key...
+            const trap = p.locator(`[name="${TRAP}"]`);
+            const box = await trap.boundingBox();
+            const view = p.viewportSize();
+            assert.ok(!box || box.x + box.width <= 0 || box.y + box.height <= 0 || box.x >= view.width || box.y >= view.height,
+              `the trap field shows at ${JSON.stringify(box)}`);
+            await p.locator('[name="name"]').focus();
+            for (let i = 0; i < contactFields.length; i++) {
+              await p.keyboard.press('Tab');
+              assert.notEqual(await p.evaluate(() => document.activeElement?.name), TRAP, 'Tab reaches the trap field');
+            }
+            // ...but a robot fills in every field it finds.
+            await trap.evaluate((e) => (e.value = 'https://spam.example/'));
+          },
         }),
       );
       assert.equal(result.status, 200);
