@@ -138,11 +138,9 @@ setenv.add-environment = ("PATH" => "/usr/local/bin:/usr/bin:/bin")
 }
 
 // Apache from Debian with a config of the test's own (none of /etc/apache2 is read).
+// mod_cgid passes the body and the answer through one socket: a script that ends with part of
+// the body unread has it reset, and the page it printed is lost.
 class Apache extends WebServer {
-  // mod_cgid passes the body and the answer through one socket: a script that exits with part
-  // of the body unread has it reset, and the page it printed is lost.
-  static dropsPageOfUnreadBody = true;
-
   // The lines that make scripts run: differ between the two set-ups.
   cgiConfig() {
     return '';
