@@ -252,11 +252,15 @@ std::vector<Shape> capShapes()
         {"line breaks (raw LF)", form(kFields, "x\n")},
         {"line breaks (raw CR)", form(kFields, "x\r")},
         {"only line breaks (%0D%0A)", form(kFields, "%0D%0A")},
+        {"one run of line breaks", form(kFields + "x", "\n", "x")},
+        {"long line and many line breaks", form(noMessage + "name=" + repeat("a", 1000) + "&bericht=x", "\n", "x")},
         // Bytes to decode or repair.
         {"invalid bytes", form(kFields, "\xFF")},
         {"invalid bytes (%FF)", form(kFields, "%FF")},
         {"cut UTF-8 sequences", form(kFields, "\xE2\x82")},
         {"UTF-8 letters", form(kFields, "\xC3\xA9")},
+        {"UTF-8 letters and one stray byte", form(kFields, "\xC3\xA9", "\xFF")},
+        {"Windows-1252 bytes (0x80)", form(kFields, "\x80")},
         {"percent escapes", form(kFields, "%41")},
         {"broken escapes", form(kFields, "%")},
         {"equals signs", form(kFields, "=")},
@@ -278,6 +282,7 @@ std::vector<Shape> capShapes()
         {"many to fields", form(kFilled + "&", "to=x&")},
         {"many fields, missing page", form(noMessage, "a=&")},
         {"long field name", form(kFilled + "&", "a", "=x")},
+        {"long field name of escapes", form(kFilled + "&", "%41", "=x")},
         // Multipart bodies.
         {"multipart: one part of letters", [] { return multipartValue("bericht", "", "a"); }},
         {"multipart: 20,000 parts", [] { return multipartMany(part("a", "")); }},
