@@ -392,7 +392,7 @@ int benchCapShapes(const fs::path &script, const fs::path &folder, int runs, dou
                 kCap, runs, limit);
     std::printf("  %-36s %6s %10s %7s %10s %7s %6s %5s\n", "shape", "status", "CPU ms", "xplain", "peak KiB", "xplain",
                 "mail", "runs");
-    std::vector<std::string> missed;
+    std::size_t missed = 0, bigMails = 0;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const Result &res = results[i];
         if (res.timedOut) {
@@ -400,24 +400,26 @@ int benchCapShapes(const fs::path &script, const fs::path &folder, int runs, dou
                         ("> " + std::to_string(static_cast<int>(limit)) + " s").c_str(),
                         ("> " + std::to_string(static_cast<int>(limit / plainCpu))).c_str(), "-", "-", "-",
                         res.cpu.size() + 1);
-            missed.push_back(shapes[i].name);
+            ++missed;
             continue;
         }
         const double cpuRatio = median(res.cpu) / plainCpu;
         const double peakRatio = static_cast<double>(median(res.peak)) / plainPeak;
-        const bool over = cpuRatio > 2 || peakRatio > 2;
-        if (over)
-            missed.push_back(shapes[i].name);
+        const bool over = cpuRatio > 2 || peakRatio > 2, bigMail = res.mailRatio > 2;
+        missed += over;
+        bigMails += bigMail;
         char mail[16] = "-";
         if (res.mailRatio > 0)
             std::snprintf(mail, sizeof mail, "%.1fx", res.mailRatio);
-        std::printf("  %-36s %6s %10.1f %7.2f %10ld %7.2f %6s %5zu%s\n", shapes[i].name.c_str(), res.status.c_str(),
+        std::printf("  %-36s %6s %10.1f %7.2f %10ld %7.2f %6s %5zu%s%s\n", shapes[i].name.c_str(), res.status.c_str(),
                     median(res.cpu) * 1e3, cpuRatio, median(res.peak), peakRatio, mail, res.cpu.size(),
-                    over ? "  MISSED" : "");
+                    over ? "  MISSED" : "", bigMail ? "  MAIL" : "");
     }
     std::printf("  %zu of %zu shapes within 2x of the plain body in CPU and memory (target: all)\n",
-                shapes.size() - missed.size(), shapes.size());
-    std::printf("  mail = bytes handed to the mail program (form mail and reply) per body byte\n");
+                shapes.size() - missed, shapes.size());
+    std::printf("  mail = bytes handed to the mail program (form mail and reply) per body byte;\n"
+                "  %zu shapes (marked MAIL) make mail over twice the body (target: none)\n",
+                bigMails);
     return 0;
 }
 
