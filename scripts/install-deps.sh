@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, only what is missing.
-#   scripts/install-deps.sh [build|test]
+#   scripts/install-deps.sh [build|test|windows]
 set -euo pipefail
 what=${1:-test}
 
@@ -10,8 +10,13 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            lighttpd apache2 chromium postfix
            xdotool desktop-file-utils libglib2.0-bin
            tidy libperl-minimumversion-perl libperl-critic-perl)
+# The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.
+windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl
+              g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+              wine wine64 fonts-wine zip unzip xvfb xauth imagemagick xdotool)
 
 pkgs=("${build_pkgs[@]}")
+[ "$what" = windows ] && pkgs=("${windows_pkgs[@]}")
 if [ "$what" = test ]; then
   pkgs+=("${test_pkgs[@]}")
   # Node.js may come from elsewhere with npm inside; take Debian's only when there is none.
