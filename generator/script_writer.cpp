@@ -1,9 +1,9 @@
 #include "generator/script_writer.h"
 
 #include "generator/messages.h"
+#include "generator/native_path.h"
 #include "generator/output_file.h"
 
-#include <filesystem>
 #include <vector>
 
 namespace vantrel {
@@ -107,9 +107,7 @@ TextBuffer fillTemplate(std::shared_ptr<const std::string> loadedTemplate, const
 
 std::string outputPathFor(const std::string &programFolder, const std::string &title)
 {
-    constexpr char sep = static_cast<char>(std::filesystem::path::preferred_separator);
-    if (title == "." || title == ".." || title.find(sep) != std::string::npos || title.find('/') != std::string::npos ||
-        title.find('\0') != std::string::npos)
+    if (!isPlainFileName(title))
         return {};
     return joinPath(programFolder, title + ".cgi");
 }

@@ -1,12 +1,12 @@
 #include "generator/template_set.h"
 
-#include <filesystem>
+#include "generator/native_path.h"
 
 namespace vantrel {
 
 std::string joinPath(const std::string &folder, const std::string &name)
 {
-    return folder + static_cast<char>(std::filesystem::path::preferred_separator) + name;
+    return nativeSeparators(folder) + kPathSeparator + name;
 }
 
 TextBuffer &TemplateSet::buffer(Slot slot)

@@ -1,14 +1,21 @@
 #include "generator/text_buffer.h"
 
+#include "generator/native_path.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace vantrel {
 
@@ -228,6 +235,37 @@ std::optional<std::string> encodeText(std::string_view utf8, Encoding encoding)
     return out;
 }
 
+#ifdef _WIN32
+std::string readFileBytes(const std::string &path)
+{
+    const std::wstring wide = widePath(path);
+    if (wide.empty())
+        throw FileError("not a UTF-8 path: " + path);
+    // A folder cannot be opened this way; a pipe or a device in a file's place is refused below.
+    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw FileError("cannot open " + path + ": " + windowsErrorText(::GetLastError()));
+    struct Closer {
+        HANDLE file;
+        ~Closer() { ::CloseHandle(file); }
+    } closer{file};
+    LARGE_INTEGER size{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size))
+        throw FileError("not a regular file: " + path);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    char chunk[1 << 16];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(file, chunk, sizeof chunk, &n, nullptr))
+            throw FileError("cannot read " + path + ": " + windowsErrorText(::GetLastError()));
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, n);
+    }
+}
+#else
 std::string readFileBytes(const std::string &path)
 {
     // Opened without blocking, so that a named pipe or a device in a file's place is
@@ -256,6 +294,7 @@ std::string readFileBytes(const std::string &path)
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
 }
+#endif
 
 void TextBuffer::loadFile(const std::string &path)
 {

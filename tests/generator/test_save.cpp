@@ -8,9 +8,13 @@
 #include <QTest>
 
 #include <functional>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 using namespace vantrel;
 
@@ -99,6 +103,12 @@ struct Folder {
     }
 };
 
+// A path as the program shows it: with the platform's separator throughout.
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 QByteArray replaced(QByteArray text, const std::vector<std::pair<QByteArray, QByteArray>> &edits)
 {
     for (const auto &[from, to] : edits) {
@@ -185,8 +195,8 @@ void TestSave::rows()
     edit(v);
     const auto outcome = saveScript(f.set, v, f.folder());
     QVERIFY2(outcome.ok, outcome.detail.c_str());
-    QCOMPARE(QString::fromStdString(outcome.path), f.path() + "/form.cgi");
-    QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + f.path() + "/form.cgi");
+    QCOMPARE(QString::fromStdString(outcome.path), shown(f.path() + "/form.cgi"));
+    QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + shown(f.path() + "/form.cgi"));
     QCOMPARE(readFile(f.path() + "/form.cgi"), expected);
     // The working copy now holds the script, without the final line end.
     QCOMPARE(QByteArray::fromStdString(f.set.workingCopy.text()) + "\r\n", expected);
@@ -198,7 +208,7 @@ void TestSave::emptyTitleNamesDotCgi()
     QVERIFY(f.load().ok);
     const auto outcome = saveScript(f.set, f.values(""), f.folder());
     QVERIFY(outcome.ok);
-    QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + f.path() + "/.cgi");
+    QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + shown(f.path() + "/.cgi"));
     QCOMPARE(readFile(f.path() + "/.cgi"), filledDefaults());
 }
 
@@ -266,6 +276,16 @@ void TestSave::titlesOutsideTheFolderFail_data()
     QTest::newRow("dot dot") << "..";
     QTest::newRow("dot") << ".";
     QTest::newRow("too long for the file system") << QString(300, 'x');
+#ifdef _WIN32
+    QTest::newRow("backslash") << "sub\\form";
+    // A colon would write into a stream of a file "a"; devices are no files at all.
+    QTest::newRow("stream of another file") << "a:b";
+    QTest::newRow("drive") << "C:form";
+    QTest::newRow("reserved character") << "form?";
+    QTest::newRow("console device") << "con";
+    QTest::newRow("null device, any case and extension") << "Nul.txt";
+    QTest::newRow("serial port") << "COM1";
+#endif
 }
 
 void TestSave::titlesOutsideTheFolderFail()
@@ -290,8 +310,10 @@ void TestSave::unwritableFolderFails()
     const auto goneFolder = gone.path().toStdString();
     gone.remove();
     QVERIFY(!saveScript(f.set, f.values(), goneFolder).ok);
+#ifndef _WIN32
     QVERIFY(!saveScript(f.set, f.values(), "/proc").ok);
     QVERIFY(!QFile::exists("/proc/form.cgi"));
+#endif
 }
 
 void TestSave::failedWriteKeepsEarlierFile()
@@ -302,6 +324,16 @@ void TestSave::failedWriteKeepsEarlierFile()
     QVERIFY(saveScript(f.set, v, f.folder()).ok);
     const auto earlier = readFile(f.path() + "/form.cgi");
 
+    v.subject = "een veel langer onderwerp dan het eerste";
+#ifdef _WIN32
+    // Another program holds the script open without letting it be replaced (an editor, a
+    // virus scanner): the new file is written whole, but cannot take the name.
+    const HANDLE held = CreateFileW(QDir::toNativeSeparators(f.path() + "/form.cgi").toStdWString().c_str(),
+                                    GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto outcome = saveScript(f.set, v, f.folder());
+    CloseHandle(held);
+#else
     // Let the next write run out of room half way: the file size limit makes write() fail.
     signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
@@ -309,9 +341,9 @@ void TestSave::failedWriteKeepsEarlierFile()
     rlimit small = old;
     small.rlim_cur = 64;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    v.subject = "een veel langer onderwerp dan het eerste";
     const auto outcome = saveScript(f.set, v, f.folder());
     setrlimit(RLIMIT_FSIZE, &old);
+#endif
 
     QVERIFY(!outcome.ok);
     QCOMPARE(readFile(f.path() + "/form.cgi"), earlier);
@@ -382,6 +414,9 @@ void TestSave::byteOrderMarksAreDropped()
 
 void TestSave::scriptIsExecutable()
 {
+#ifdef _WIN32
+    QSKIP("Windows files have no mode bits");
+#else
     Folder f;
     QVERIFY(f.load().ok);
     const mode_t old = umask(027);
@@ -391,6 +426,7 @@ void TestSave::scriptIsExecutable()
     struct stat st {};
     QCOMPARE(stat((f.path() + "/form.cgi").toLocal8Bit().constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0750));
+#endif
 }
 
 void TestSave::valuesComeBackFromPerlOrNothingIsWritten_data()
