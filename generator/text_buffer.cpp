@@ -158,8 +158,13 @@ std::size_t findIn(std::string_view hay, std::string_view needle)
     if (needle.empty() || needle.size() > hay.size())
         return std::string_view::npos;
     if (needle.size() > 64) {
+#ifdef _WIN32
+        // No memmem in Windows' C runtime.
+        return hay.find(needle);
+#else
         const void *hit = ::memmem(hay.data(), hay.size(), needle.data(), needle.size());
         return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - hay.data()) : std::string_view::npos;
+#endif
     }
     std::size_t pivot = 0;
     for (std::size_t k = 1; k < needle.size(); ++k)

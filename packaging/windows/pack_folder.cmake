@@ -1,6 +1,7 @@
 # Lays out the Windows program folder in STAGE and zips it into ZIP (cmake -P, arguments as -D).
-# The DLLs are the executable's and the plugins' imports, resolved in DLL_DIRS and the Qt
-# prefix; an import found nowhere must be one of Windows' own.
+cmake_minimum_required(VERSION 3.21)
+# The DLLs are the executable's and the plugins' imports, resolved in DLL_DIRS; an import
+# found nowhere there must be one of Windows' own.
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
 file(COPY ${EXE} DESTINATION ${STAGE})
@@ -14,25 +15,46 @@ foreach(p IN LISTS QT_PLUGINS)
   list(APPEND _plugins ${QT_PREFIX}/plugins/${p})
 endforeach()
 
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${OBJDUMP})
-file(GET_RUNTIME_DEPENDENCIES
-  EXECUTABLES ${EXE}
-  MODULES ${_plugins}
-  DIRECTORIES ${QT_PREFIX}/bin ${DLL_DIRS}
-  PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
-  RESOLVED_DEPENDENCIES_VAR _found
-  UNRESOLVED_DEPENDENCIES_VAR _unfound)
-foreach(dll IN LISTS _unfound)
-  string(TOLOWER ${dll} _lower)
-  if(NOT EXISTS ${SYSTEM_DLL_DIR}/${_lower})
-    message(FATAL_ERROR "${dll} is imported but found neither beside the build nor in Windows")
+# The DLLs on offer, by lower-case name: Windows finds DLLs whatever their case (CMake's own
+# resolver lower-cases the names and so misses them on a Linux file system).
+set(_offered)
+foreach(dir IN LISTS DLL_DIRS)
+  file(GLOB _dlls ${dir}/*.dll)
+  foreach(dll IN LISTS _dlls)
+    get_filename_component(_name ${dll} NAME)
+    string(TOLOWER ${_name} _lower)
+    if(NOT DEFINED _offer_${_lower})
+      set(_offer_${_lower} ${dll})
+    endif()
+  endforeach()
+endforeach()
+
+# Every module's imports, and theirs in turn.
+set(_queue ${EXE} ${_plugins})
+set(_seen)
+while(_queue)
+  list(POP_FRONT _queue _module)
+  execute_process(COMMAND ${OBJDUMP} -p ${_module} OUTPUT_VARIABLE _dump RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "cannot read the imports of ${_module}")
   endif()
-endforeach()
-foreach(dll IN LISTS _found)
-  file(COPY ${dll} DESTINATION ${STAGE})
-endforeach()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" _imports "${_dump}")
+  foreach(_line IN LISTS _imports)
+    string(REGEX REPLACE "DLL Name: " "" _name "${_line}")
+    string(STRIP "${_name}" _name)
+    string(TOLOWER "${_name}" _lower)
+    if(_lower IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_lower})
+    if(DEFINED _offer_${_lower})
+      file(COPY ${_offer_${_lower}} DESTINATION ${STAGE})
+      list(APPEND _queue ${_offer_${_lower}})
+    elseif(NOT _lower MATCHES "^(api|ext)-ms-" AND NOT EXISTS ${SYSTEM_DLL_DIR}/${_lower})
+      message(FATAL_ERROR "${_module} imports ${_name}, found neither beside the build nor in Windows")
+    endif()
+  endforeach()
+endwhile()
 
 get_filename_component(_parent ${STAGE} DIRECTORY)
 get_filename_component(_top ${STAGE} NAME)

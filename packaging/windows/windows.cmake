@@ -42,5 +42,6 @@ add_custom_command(OUTPUT ${VANTREL_ZIP}
     -DZIP=${VANTREL_ZIP}
     -P ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
   DEPENDS vantrel vantrel_data ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
-  COMMENT "Packing ${VANTREL_ZIP_NAME}.zip")
+  COMMENT "Packing ${VANTREL_ZIP_NAME}.zip"
+  VERBATIM)
 add_custom_target(win_zip DEPENDS ${VANTREL_ZIP})

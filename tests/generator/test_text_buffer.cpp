@@ -3,8 +3,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
+
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace vantrel;
 
@@ -20,6 +25,7 @@ private slots:
     void findSkipsNearMisses();
     void findPassesOverWrittenText();
     void loadFileFailureKeepsContent();
+    void loadsFromAFolderNamedOutsideAsciiAndTheCodePage();
 };
 
 void TestTextBuffer::decoding_data()
@@ -159,16 +165,36 @@ void TestTextBuffer::loadFileFailureKeepsContent()
     TextBuffer buf("earlier");
     QVERIFY_THROWS_EXCEPTION(FileError, buf.loadFile((dir.path() + "/missing.txt").toStdString()));
     QVERIFY_THROWS_EXCEPTION(FileError, buf.loadFile(dir.path().toStdString())); // a folder
+#ifdef _WIN32
+    // A device in a file's place is refused.
+    QVERIFY_THROWS_EXCEPTION(FileError, buf.loadFile("\\\\.\\NUL"));
+#else
     // A named pipe with no writer is refused at once rather than waited on.
     const auto fifo = (dir.path() + "/pipe.txt").toStdString();
     QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
     QVERIFY_THROWS_EXCEPTION(FileError, buf.loadFile(fifo));
+#endif
     QCOMPARE(QByteArray::fromStdString(buf.text()), QByteArray("earlier"));
 
     const auto path = (dir.path() + "/empty.txt").toStdString();
     std::ofstream(path).flush();
     buf.loadFile(path);
     QCOMPARE(buf.size(), std::size_t(0));
+}
+
+void TestTextBuffer::loadsFromAFolderNamedOutsideAsciiAndTheCodePage()
+{
+    // Paths are UTF-8; Windows' narrow file calls would read them in the ANSI code page.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QString::fromUtf8("/Mijn bestanden \xc3\xbc \xe6\xbc\xa2");
+    QVERIFY(QDir().mkpath(folder));
+    QFile f(folder + "/header.txt");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<h1>Kop</h1>\n");
+    f.close();
+    TextBuffer buf;
+    buf.loadFile((folder + "/header.txt").toStdString());
+    QCOMPARE(QByteArray::fromStdString(buf.text()), QByteArray("<h1>Kop</h1>\n"));
 }
 
 QTEST_APPLESS_MAIN(TestTextBuffer)
