@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 
 #include <memory>
-#include <unistd.h>
 
 using namespace vantrel;
 using vantrel::test::child;
@@ -120,6 +119,11 @@ private:
 
 void TestPrinting::initTestCase()
 {
+#ifdef _WIN32
+    // Under Wine the print system is the Unix side's CUPS, which the test command points at
+    // a socket where no scheduler listens: this build checks the no-printer message only.
+    return;
+#endif
     QVERIFY2(prepareScheduler(), "could not lay out the scheduler's folders");
     scheduler_.setProcessChannelMode(QProcess::ForwardedChannels);
     scheduler_.start(QStringLiteral("/usr/sbin/cupsd"),
@@ -155,11 +159,16 @@ void TestPrinting::withoutAPrinterTheWindowStaysAsItWas()
     QVERIFY(help->isVisible());
     QCOMPARE(box->text(), before);
     QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Afdrukken"));
+#ifndef _WIN32
     QVERIFY(QDir(at("out")).isEmpty());
+#endif
 }
 
 void TestPrinting::printsWhatTheBoxHoldsOnTheDefaultPrinter()
 {
+#ifdef _WIN32
+    QSKIP("needs the test's own scheduler, which only the Linux build starts");
+#endif
     // Two queues; only the default one may get the job.
     for (const char *queue : {"other", "helpdesk"})
         QCOMPARE(
@@ -189,6 +198,9 @@ void TestPrinting::printsWhatTheBoxHoldsOnTheDefaultPrinter()
 
 void TestPrinting::anEmptyBoxPrintsAnEmptyPage()
 {
+#ifdef _WIN32
+    QSKIP("needs the test's own scheduler, which only the Linux build starts");
+#endif
     const QStringList jobsBefore = jobsOf("helpdesk");
     test::ProgramFolder folder(QStringList{});
     test::MessageLog log;

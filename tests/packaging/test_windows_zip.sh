@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The Windows zip as a Windows user gets it: unpacked into a folder with blanks in its name
+# in a fresh Wine prefix, started from there with nothing set up for it (no WINEPATH, no Qt
+# variables), used through its windows on an X server of the test's own. The same title is
+# saved twice, and the script must be the one the Linux program writes from the same fields.
+#   test_windows_zip.sh ZIP LINUX_BUILD
+set -euo pipefail
+
+zip=$1
+linux_build=$2
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    # The prefix's own Wine server, and with it every program of the prefix.
+    [ -d "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# shellcheck source=drive_program.sh
+. "$(dirname "$0")/drive_program.sh"
+
+[ -f "$zip" ] || fail "no zip at $zip"
+[ -x "$linux_build/bin/vantrel" ] || fail "no Linux program in $linux_build/bin to compare with"
+
+# --- A fresh Wine prefix, of this test only ----------------------------------------
+
+# Wine links the prefix's Documents and Desktop to the home folder: one of ours.
+export HOME="$work/home"
+mkdir "$HOME"
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset WINEPATH
+while IFS='=' read -r name _; do
+    case $name in QT_* | WINEQT_*) unset "$name" ;; esac
+done < <(env)
+wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wineboot"; }
+wineserver -w
+# Windows has Arial and Microsoft Sans Serif; Wine's own fonts and Liberation stand in.
+cp /usr/share/wine/fonts/*.ttf /usr/share/fonts/truetype/liberation/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+
+documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
+[ -d "$documents" ] || fail "the prefix has no Documents folder"
+parent="$documents/Mijn programma's"
+mkdir "$parent"
+unzip -q "$zip" -d "$parent"
+top=$(basename "$zip" .zip)
+folder="$parent/$top"
+[ -f "$folder/vantrel.exe" ] || fail "the zip holds no $top/vantrel.exe"
+for f in header.txt footer.txt mailer.cgi readme.txt; do
+    cmp -s "$linux_build/bin/$f" "$folder/$f" || fail "the zip's $f is not the program's"
+done
+
+# --- The Linux program, for the script to compare with ----------------------------
+
+linux_folder="$work/linux program"
+mkdir "$linux_folder"
+cp "$linux_build"/bin/{vantrel,header.txt,footer.txt,mailer.cgi,readme.txt} "$linux_folder/"
+
+start_x_server
+export LANG=C.UTF-8
+title="Mijn formulier"
+
+# Starts in Dutch, saves $title through the windows, and ends the program.
+save_and_exit() {
+    local pid=$1 main
+    save_through_windows "" "$title"
+    main=$(window_of "Brennock scripting Vantrel") || fail "the main window is gone"
+    # Once more, the same title: the script written first must be replaced.
+    echo "not the script" >"$2/$title.cgi"
+    click_client "$main" "$main_client_h" "$save_x" "$save_y"
+    box=$(wait_window "Vantrel")
+    xdotool mousemove --window "$box" 20 20 key Return
+    wait_until no_window "Vantrel" || fail "the second message box did not close on Return"
+    exit_through_menu "$pid"
+}
+
+(cd "$linux_folder" && QT_QPA_PLATFORM=xcb exec ./vantrel) >"$work/linux.log" 2>&1 &
+save_and_exit $! "$linux_folder"
+
+# From another folder of the prefix, as from a shortcut: the program finds its files itself.
+(cd "$documents" && exec wine "$folder/vantrel.exe") >"$work/wine.log" 2>&1 &
+save_and_exit $! "$folder"
+
+script="$folder/$title.cgi"
+[ -f "$script" ] || { cat "$work/wine.log"; fail "no script at $script"; }
+[ "$(cat "$script")" != "not the script" ] || fail "the second Save did not replace the script"
+cmp "$linux_folder/$title.cgi" "$script" || fail "the script differs from the Linux program's"
+leftovers=$(cd "$folder" && find . -name '.vantrel-save-*')
+[ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
+[ ! -e "$documents/$title.cgi" ] || fail "the program saved into the folder it was started from"
+
+echo "PASS"
