@@ -98,6 +98,7 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$qt_dir" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DVANTREL_LINUX_BUILD="$linux_build"
+  -DVANTREL_LINUX_BUILD="$linux_build" \
+  -DVANTREL_WARNINGS_AS_ERRORS="${VANTREL_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build build-win --parallel "$jobs"
 cmake --build build-win --target win_zip

@@ -12,3 +12,12 @@ export QT_QPA_PLATFORM=offscreen
 # A test without a time of its own gets 600 s: a hang fails instead of stalling the run.
 ctest -R '^bench\.' --output-on-failure --verbose --timeout 600
 ctest -E '^bench\.' --output-on-failure -j4 --timeout 600
+
+# The Windows build and its tests under Wine; Qt for Windows is built from Debian's source on
+# the first run and taken from its cache after that.
+cd ..
+windows_started=$SECONDS
+scripts/build-windows.sh
+echo "Windows build: $((SECONDS - windows_started)) s"
+cd build-win
+ctest --output-on-failure -j4 --timeout 600

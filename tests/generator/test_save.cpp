@@ -495,6 +495,9 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
         QCOMPARE(readFile(f.path() + "/form.cgi"), earlier);
         return;
     }
+#ifdef _WIN32
+    QSKIP("no perl under Windows: the Linux build reads the values back, and the Windows script is the same");
+#endif
     QProcess perl;
     perl.start("perl", {f.path() + "/form.cgi"});
     QVERIFY(perl.waitForFinished());
