@@ -27,8 +27,7 @@ bool isDeviceName(std::string_view name)
     static constexpr std::array<std::string_view, 4> fixed = {"CON", "PRN", "AUX", "NUL"};
     if (std::find(fixed.begin(), fixed.end(), base) != fixed.end())
         return true;
-    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '0' &&
-           base[3] <= '9';
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '0' && base[3] <= '9';
 }
 #else
 constexpr std::string_view kSeparators = "/";
@@ -69,8 +68,8 @@ std::wstring widePath(const std::string &path)
 {
     if (path.empty())
         return {};
-    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                           nullptr, 0);
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
     if (size <= 0)
         return {};
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
@@ -81,8 +80,8 @@ std::wstring widePath(const std::string &path)
 std::string windowsErrorText(unsigned long code)
 {
     char text[512];
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                     text, sizeof text, nullptr);
+    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                     sizeof text, nullptr);
     std::string out = "Windows error " + std::to_string(code);
     if (n > 0) {
         std::string_view said(text, n);

@@ -247,8 +247,9 @@ std::string readFileBytes(const std::string &path)
     if (wide.empty())
         throw FileError("not a UTF-8 path: " + path);
     // A folder cannot be opened this way; a pipe or a device in a file's place is refused below.
-    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw FileError("cannot open " + path + ": " + windowsErrorText(::GetLastError()));
     struct Closer {

@@ -104,10 +104,7 @@ struct Folder {
 };
 
 // A path as the program shows it: with the platform's separator throughout.
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
 QByteArray replaced(QByteArray text, const std::vector<std::pair<QByteArray, QByteArray>> &edits)
 {
@@ -328,8 +325,9 @@ void TestSave::failedWriteKeepsEarlierFile()
 #ifdef _WIN32
     // Another program holds the script open without letting it be replaced (an editor, a
     // virus scanner): the new file is written whole, but cannot take the name.
-    const HANDLE held = CreateFileW(QDir::toNativeSeparators(f.path() + "/form.cgi").toStdWString().c_str(),
-                                    GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held =
+        CreateFileW(QDir::toNativeSeparators(f.path() + "/form.cgi").toStdWString().c_str(), GENERIC_READ,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     QVERIFY(held != INVALID_HANDLE_VALUE);
     const auto outcome = saveScript(f.set, v, f.folder());
     CloseHandle(held);

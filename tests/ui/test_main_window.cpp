@@ -533,7 +533,8 @@ void TestMainWindow::saveWritesTheFieldsAsTyped()
 
     click(w, "Command2");
     const QString path = program.dir.filePath(title + ".cgi");
-    QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::messages::kSavedAs) + QDir::toNativeSeparators(path)});
+    QCOMPARE(program.messages,
+             QStringList{QString::fromUtf8(vantrel::messages::kSavedAs) + QDir::toNativeSeparators(path)});
     QFile out(path);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), expected);
