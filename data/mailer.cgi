@@ -409,14 +409,21 @@ sub thanks_page {
         ($SHOW_ON_THANKS eq '1' ? on_demand('values_table', $fields) : ()), home_link());
 }
 
-# One pass a character: fixed replacements run at the speed of a plain search.
+# Text as the content of an element. One pass a character: fixed replacements run at the
+# speed of a plain search.
 sub html {
     my ($text) = @_;
     $text =~ s/&/&amp;/g;
     $text =~ s/</&lt;/g;
     $text =~ s/>/&gt;/g;
+    return $text;
+}
+
+# Text as the value of an attribute in double quotes.
+sub attribute {
+    my ($value) = @_;
+    my $text = html($value);
     $text =~ s/"/&quot;/g;
-    $text =~ s/'/&#39;/g;
     return $text;
 }
 
@@ -425,7 +432,7 @@ sub home_link {
     my $url = trim($HOME_PAGE);
     return q{} if $url eq q{};
     $url = "http://$url" unless $url =~ m{\Ahttps?://}i;
-    return '<p><a href="' . html($url) . "\">Terug naar de homepage</a></p>\n";
+    return '<p><a href="' . attribute($url) . "\">Terug naar de homepage</a></p>\n";
 }
 
 # A response: the status, any other headers, and the page between the header and footer,

@@ -31,7 +31,7 @@ subtest 'thanks page: header, escaped thanks text, home link, footer' => sub {
     my $res = post_form($script, email => 'v@voorbeeld.nl', bericht => 'x');
     is($res->{status}, 200, 'status 200');
     framed($res, 'thanks');
-    like($res->{body}, qr{<p>Dank &amp; tot &quot;ziens&quot; &lt;b&gt;nu&lt;/b&gt; &#39;ok&#39; \$0 \@INC</p>},
+    like($res->{body}, qr{<p>Dank &amp; tot "ziens" &lt;b&gt;nu&lt;/b&gt; 'ok' \$0 \@INC</p>},
          'the thanks text shown as text');
     like($res->{body}, qr{<a href="https://www\.example\.com">Terug naar de homepage</a>}, 'link to the designed home page');
     unlike($res->{body}, qr/<table/, 'values not shown again when off');
@@ -99,9 +99,9 @@ subtest 'show values again: on the thanks page and the missing-fields page, esca
     is($thanks->{status}, 200, 'sent');
     ok(eval { page_of($thanks); 1 }, 'the page is valid UTF-8');
     my @rows = $thanks->{body} =~ m{<tr><th>(.*?)</th><td>(.*?)</td></tr>}gs;
-    is_deeply(\@rows, ['naam', '&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;', 'email', 'v@voorbeeld.nl',
-                       'bericht', "regel &amp; 1\nregel 2 &#39;é&#39;", '&lt;b onclick=x&gt;', 'veld'],
-              'every field shown, in order, HTML-escaped');
+    is_deeply(\@rows, ['naam', '&lt;script&gt;alert("x")&lt;/script&gt;', 'email', 'v@voorbeeld.nl',
+                       'bericht', "regel &amp; 1\nregel 2 'é'", '&lt;b onclick=x&gt;', 'veld'],
+              'every field shown, in order, HTML-escaped (quotes need no escape in text)');
     unlike($thanks->{body}, qr/<script>|<b onclick/, 'no visitor markup survives');
     tidy_clean($thanks, 'thanks with values');
 
