@@ -116,9 +116,12 @@ int fail(const std::string &why)
     return 1;
 }
 
-// The script as an author would save it, with the mail program pointed at the sink.
+// The script as an author would save it, with the mail program pointed at the sink. The
+// sending budget, where the script keeps one, is `mailsPerHour` (by default more than any run
+// needs), and its bookkeeping is kept in `privateDir` rather than in the home folder.
 std::optional<fs::path> writeScript(vantrel::TemplateSet &set, const fs::path &folder, const char *title,
-                                    bool everyOption)
+                                    bool everyOption, const fs::path &privateDir,
+                                    const std::string &mailsPerHour = "1_000_000_000")
 {
     auto values = vantrel::valuesAfterLoad(set);
     values.recipient = everyOption ? "site\\@example.nl,info\\@example.nl" : "site\\@example.nl";
@@ -130,12 +133,10 @@ std::optional<fs::path> writeScript(vantrel::TemplateSet &set, const fs::path &f
         std::fprintf(stderr, "%s (%s)\n", saved.message().c_str(), saved.detail.c_str());
         return std::nullopt;
     }
-    // The sending budget, where the script keeps one, must not run out during the runs, and
-    // its bookkeeping belongs in this run's folder rather than in the home folder.
     std::string text = readAll(saved.path);
     const std::pair<std::string, std::string> settings[] = {
-        {"my $MAILS_PER_HOUR = 100;", "my $MAILS_PER_HOUR = 1_000_000_000;"},
-        {"my $PRIVATE_DIR = '';", "my $PRIVATE_DIR = '" + (folder / "private").string() + "';"}};
+        {"my $MAILS_PER_HOUR = 100;", "my $MAILS_PER_HOUR = " + mailsPerHour + ";"},
+        {"my $PRIVATE_DIR = '';", "my $PRIVATE_DIR = '" + privateDir.string() + "';"}};
     for (const auto &[line, replacement] : settings)
         if (const auto at = text.find(line); at != std::string::npos)
             text.replace(at, line.size(), replacement);
@@ -214,6 +215,7 @@ using Maker = std::function<Request()>;
 struct Shape {
     std::string name;
     Maker make;
+    bool overBudget = false; // sent to a script whose budget is spent and whose spool is filled
 };
 
 Maker form(const std::string &prefix, const std::string &unit, const std::string &suffix = "")
@@ -296,6 +298,13 @@ std::vector<Shape> capShapes()
          [=] {
              return Request{kMultipart, capped(foldedHead, "\r\n ", "\r\n\r\nx\r\n" + kLastDelimiter), ""};
          }},
+        // Not the body but what the script keeps: a flood of small posts over the budget fills
+        // the spool, and every request over the budget looks at it.
+        {"small post over budget, 4,000 spooled",
+         [] {
+             return Request{kUrlencoded, kFilled, ""};
+         },
+         true},
         // A header rather than a body: the script reads CONTENT_LENGTH as it was passed on.
         {"Content-Length with inner blanks",
          [] {
@@ -331,14 +340,33 @@ double mailBytes(const fs::path &log)
     return any ? total : 0;
 }
 
+// The spool as a flood of small posts over the budget leaves it, short of its byte limit:
+// messages of a few hundred bytes under numbers of the script's own form.
+void fillSpool(const fs::path &spool)
+{
+    constexpr int kSpooled = 4000;
+    fs::create_directories(spool);
+    for (const fs::path &dir : {spool.parent_path(), spool})
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string message = "To: site@example.nl\nSubject: Formulier\n\n" + std::string(550, 'x') + "\n";
+    const char digits[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    for (int n = 0; n < kSpooled; ++n) {
+        std::string number;
+        for (int k = 0, rest = n; k < 8; ++k, rest /= 32)
+            number += digits[rest % 32];
+        number.insert(4, 1, '-');
+        writeAll(spool / (number + ".eml"), message);
+    }
+}
+
 // Each shape in turns with the plain body, so that both see the same machine. In quick mode a
 // shape that costs more than kSettled times the plain body on its first run is not repeated:
 // more runs would not change what it shows.
 constexpr double kSettled = 5;
 constexpr std::size_t kPlainEvery = 4;
 
-int benchCapShapes(const fs::path &script, const fs::path &folder, int runs, double limit, bool quick,
-                   const std::string &only)
+int benchCapShapes(const fs::path &script, const fs::path &spentScript, const fs::path &folder, int runs, double limit,
+                   bool quick, const std::string &only)
 {
     std::vector<Shape> shapes = capShapes();
     shapes.erase(std::remove_if(shapes.begin() + 1, shapes.end(),
@@ -358,8 +386,8 @@ int benchCapShapes(const fs::path &script, const fs::path &folder, int runs, dou
         std::string().swap(request.body);
         fs::remove(mailLog);
         Sample s;
-        const Ending ending =
-            vantrel::bench::timeProcessWithin(cgiChild(script, request, bodyFile, out, mailLog), limit, s);
+        const Ending ending = vantrel::bench::timeProcessWithin(
+            cgiChild(shapes[i].overBudget ? spentScript : script, request, bodyFile, out, mailLog), limit, s);
         if (ending == Ending::TimedOut) {
             res.timedOut = true;
             return {};
@@ -519,14 +547,16 @@ int main(int argc, char *argv[])
     vantrel::TemplateSet set;
     if (!vantrel::loadTemplates(set, folder.string()).ok)
         return fail("the templates did not load");
-    const auto usual = writeScript(set, folder, "formulier", false);
-    const auto everyOption = writeScript(set, folder, "alles", true);
-    if (!usual || !everyOption)
+    const auto usual = writeScript(set, folder, "formulier", false, folder / "private");
+    const auto everyOption = writeScript(set, folder, "alles", true, folder / "private");
+    const auto spent = writeScript(set, folder, "vol", false, folder / "spent", "0");
+    if (!usual || !everyOption || !spent)
         return 1;
+    fillSpool(folder / "spent" / "spool");
 
     int code = benchUsualPost(*usual, folder, runs);
     if (code == 0)
-        code = benchCapShapes(*everyOption, folder, capRuns, limit, quick, only);
+        code = benchCapShapes(*everyOption, *spent, folder, capRuns, limit, quick, only);
     fs::remove_all(folder);
     return code;
 }
