@@ -35,7 +35,6 @@ before(async () => {
   chmodSync(work, 0o755); // the web server's user must reach the cgi-bin in here
   header = readFileSync(join(TEMPLATES, 'header.txt'), 'utf8').replace(/\r\n?/g, '\n');
   footer = readFileSync(join(TEMPLATES, 'footer.txt'), 'utf8').replace(/\r\n?/g, '\n');
-  trapMarkup = readmeTrap(readFileSync(join(TEMPLATES, 'readme.txt'), 'utf8'));
   mail = new MailServer(work);
   mail.start();
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
@@ -49,6 +48,7 @@ before(async () => {
       '--no-first-run',
     ],
   });
+  trapMarkup = await readmeTrap(readFileSync(join(TEMPLATES, 'readme.txt'), 'utf8'));
 });
 
 after(async () => {
@@ -214,12 +214,21 @@ function formMail(msg, { to, replyTo, subject }) {
   return msg.text;
 }
 
-// The trap field of the readme's first example form: the line with the input named TRAP.
-// Until the readme shows one, a field hidden the way it asks for stands in.
-function readmeTrap(readme) {
-  const form = /<form\b[\s\S]*?<\/form>/.exec(readme)?.[0] ?? '';
-  const line = form.split('\n').find((l) => l.includes(`name="${TRAP}"`));
-  return line?.trim() ?? `<p style="position: absolute; left: -10000px" aria-hidden="true"><label>Laat dit veld leeg <input type="text" name="${TRAP}" tabindex="-1" autocomplete="off"></label></p>`;
+// The trap field of the readme's first example form, as the browser reads it: the child of
+// the form that holds the input named TRAP, whole.
+async function readmeTrap(readme) {
+  const form = /<form\b[\s\S]*?<\/form>/.exec(readme)?.[0];
+  assert.ok(form, 'the readme has an example form');
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.setContent(form);
+    const markup = await page.evaluate((name) => document.querySelector(`form [name="${name}"]`)?.closest('form > *')?.outerHTML, TRAP);
+    assert.ok(markup, `the readme's example form has the field ${TRAP}`);
+    return markup;
+  } finally {
+    await context.close();
+  }
 }
 
 // The checks every mail the script sends must pass on its way through Postfix: the site
