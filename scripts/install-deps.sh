@@ -9,7 +9,8 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
            lighttpd apache2 chromium postfix
            xdotool desktop-file-utils libglib2.0-bin
-           tidy libperl-minimumversion-perl libperl-critic-perl)
+           tidy libperl-minimumversion-perl libperl-critic-perl
+           clang-format clang-tidy)
 # The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.
 windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl
               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev

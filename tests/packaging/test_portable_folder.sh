@@ -60,6 +60,9 @@ diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(files_under "$prefix") 
 
 [ -x "$prefix/vantrel" ] || fail "the installed program is not executable"
 [ -x "$prefix/add-to-menu.sh" ] || fail "the menu-entry script is not executable"
+# The program looks for libraries of its own only inside its folder, never beside or above it.
+runpath=$(readelf -d "$prefix/vantrel" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+[ -z "$runpath" ] || [ "$runpath" = '$ORIGIN' ] || fail "the program's RUNPATH leaves its folder: $runpath"
 for f in "${data_files[@]}"; do
     cmp -s "$source/data/$f" "$prefix/$f" || fail "$f differs from data/$f"
 done

@@ -29,6 +29,10 @@ void TestAboutWindow::designedTextsAndPlaces()
     test::compareWithTable(about, ui::layout::kAboutWindow);
     if (QTest::currentTestFailed())
         return;
+    // A few places typed from the design in pixels, so that a slip in the table shows.
+    QCOMPARE(about->size(), QSize(496, 269));
+    QCOMPARE(child(about, "Label1")->geometry(), QRect(56, 16, 337, 49));
+    QCOMPARE(child(about, "Command1")->geometry(), QRect(408, 240, 81, 25));
     QCOMPARE(ui::caption(child(about, "Label1")), QStringLiteral("Vantrel"));
     QCOMPARE(ui::caption(child(about, "Label2")), QStringLiteral("V 1.1"));
     QVERIFY(ui::caption(child(about, "Label3")).contains(QStringLiteral("Brennock")));

@@ -36,6 +36,11 @@ void TestHelpWindow::designedTextsAndPlaces()
     test::compareWithTable(help, ui::layout::kHelpWindow);
     if (QTest::currentTestFailed())
         return;
+    // A few places typed from the design in pixels, so that a slip in the table shows.
+    QCOMPARE(help->size(), QSize(465, 387));
+    QCOMPARE(child(help, "Label1")->geometry(), QRect(24, 32, 417, 25));
+    QCOMPARE(child(help, "RichTextBox1")->geometry(), QRect(8, 80, 449, 281));
+    QCOMPARE(child(help, "Command2")->geometry(), QRect(248, 368, 97, 17));
     QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));
     QCOMPARE(ui::caption(child(help, "Label1")),
              QStringLiteral("Als u hulp nodig heeft voor Vantrel kunt u het hier verkrijgen"));

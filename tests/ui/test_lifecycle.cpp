@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -129,6 +130,7 @@ void TestLifecycle::exitEndsItAtOnceWhateverIsOpen()
     QPointer<ui::MainWindow> main;
     QPointer<ui::AboutWindow> about;
     QPointer<ui::HelpWindow> help;
+    QSignalSpy ended(&registry, &ui::WindowRegistry::exitRequested);
     auto *startup = registry.show<ui::StartupWindow>();
     const LoopRun run = runLoop({
         [&] { QTest::mouseClick(child(startup, "Command1"), Qt::LeftButton); },
@@ -142,6 +144,8 @@ void TestLifecycle::exitEndsItAtOnceWhateverIsOpen()
         [&] {
             QCOMPARE(visibleWindows().size(), 3);
             trigger(registry, "miExit");
+            // Every window is out of sight at once, before the loop deletes them.
+            QVERIFY(visibleWindows().isEmpty());
         },
         kIdle,
         kIdle,
@@ -150,6 +154,7 @@ void TestLifecycle::exitEndsItAtOnceWhateverIsOpen()
     });
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(!wentOn, "the program went on after Exit");
+    QCOMPARE(ended.size(), 1);
     QVERIFY(main.isNull() && about.isNull() && help.isNull());
     QVERIFY(visibleWindows().isEmpty());
     QVERIFY(log.messages.isEmpty());

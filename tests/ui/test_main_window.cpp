@@ -221,8 +221,6 @@ private slots:
     void tabsShowOnlyTheirControlsAndKeepValues();
     void tabStripCaptionsAndKeys();
     void infoAndHelpOpenOneWindowEach();
-    // Last: ending the program leaves the application's event loop marked to quit.
-    void exitEndsTheProgram();
 };
 
 void TestMainWindow::designedTextsAndStates()
@@ -302,6 +300,11 @@ void TestMainWindow::geometryFollowsTheTable()
         if (container == "SSTab1")
             QVERIFY2(actual.top() >= strip->tabRowHeight(), c.name);
     }
+    // A few places typed from the design in pixels, so that a slip in the table shows.
+    QCOMPARE(strip->geometry(), QRect(64, 16, 473, 489));
+    QCOMPARE(ctl(w, "Command2")->geometry(), QRect(432, 512, 105, 25));
+    QCOMPARE(ctl(w, "Text9")->geometry(), QRect(104, 288, 361, 24));
+    QCOMPARE(ctl(w, "RichTextBox3")->geometry(), QRect(8, 24, 441, 161));
 }
 
 void TestMainWindow::clientAreaAndMenuBar()
@@ -848,24 +851,6 @@ void TestMainWindow::infoAndHelpOpenOneWindowEach()
     QVERIFY(!about->isModal() && !helpWindow->isModal());
     QVERIFY(!about->parentWidget() && !helpWindow->parentWidget());
     QVERIFY(w->isVisible());
-    QVERIFY(program.messages.isEmpty());
-}
-
-void TestMainWindow::exitEndsTheProgram()
-{
-    Program program;
-    MainWindow *w = program.shown();
-    QVERIFY(w);
-    ctl<QAction>(w, "miInfo")->trigger();
-    ctl<QAction>(w, "miHelp")->trigger();
-    QPointer<QWidget> main = w, about = program.registry->find<AboutWindow>(),
-                      help = program.registry->find<HelpWindow>();
-    QVERIFY(about && help);
-    QSignalSpy ended(program.registry.get(), &WindowRegistry::exitRequested);
-    ctl<QAction>(w, "miExit")->trigger();
-    QCOMPARE(ended.size(), 1);
-    QVERIFY(!main->isVisible() && !about->isVisible() && !help->isVisible());
-    QTRY_VERIFY(!main && !about && !help);
     QVERIFY(program.messages.isEmpty());
 }
 

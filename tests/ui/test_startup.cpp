@@ -100,6 +100,11 @@ void TestStartup::designedState()
     test::compareWithTable(startup, ui::layout::kStartupWindow);
     if (QTest::currentTestFailed())
         return;
+    // A few places typed from the design in pixels, so that a slip in the table shows.
+    QCOMPARE(startup->size(), QSize(312, 128));
+    QCOMPARE(child(startup, "Image1")->geometry(), QRect(8, 16, 32, 32));
+    QCOMPARE(child(startup, "Option3")->geometry(), QRect(80, 80, 105, 17));
+    QCOMPARE(child(startup, "Command1")->geometry(), QRect(240, 104, 73, 25));
     QCOMPARE(ui::caption(child(startup, "Frame1")), QString());
     QCOMPARE(ui::caption(child(startup, "Option3")), QStringLiteral("English"));
     QCOMPARE(ui::caption(child(startup, "Option2")), QStringLiteral("Nederlands"));
