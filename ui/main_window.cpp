@@ -79,9 +79,9 @@ const SaveBinding kSaveBindings[] = {
 
 // The label that names each field and box for assistive technology, as it names it on screen.
 constexpr std::pair<const char *, const char *> kLabelledBy[] = {
-    {"Label1", "Text1"},   {"Label2", "Text2"},   {"Label3", "Text3"},         {"Label4", "Text4"},
-    {"Label5", "Text5"},   {"Label6", "Text6"},   {"Label7", "Text7"},         {"Label8", "Text8"},
-    {"Label9", "Text9"},   {"Label10", "Text10"}, {"Label11", "Text11"},       {"Label12", "Text12"},
+    {"Label1", "Text1"},         {"Label2", "Text2"},         {"Label3", "Text3"},   {"Label4", "Text4"},
+    {"Label5", "Text5"},         {"Label6", "Text6"},         {"Label7", "Text7"},   {"Label8", "Text8"},
+    {"Label9", "Text9"},         {"Label10", "Text10"},       {"Label11", "Text11"}, {"Label12", "Text12"},
     {"Label13", "RichTextBox1"}, {"Label14", "RichTextBox2"},
 };
 // The banner carries the maker's name as its only text.
@@ -398,8 +398,8 @@ void MainWindow::save()
         for (const auto &read : saveReaders_)
             read(values);
         const std::string folder = registry_.programFolder().toStdString();
-        const QString savedText =
-            QString::fromUtf8(vantrel::messages::kSavedAs) + QString::fromStdString(outputPathFor(folder, values.title));
+        const QString savedText = QString::fromUtf8(vantrel::messages::kSavedAs) +
+                                  QString::fromStdString(outputPathFor(folder, values.title));
         const SaveOutcome outcome = saveScript(templates_, values, folder);
         if (outcome.ok)
             shown = savedText;

@@ -73,12 +73,41 @@ public:
     // template's own placeholders and terminators.
     QByteArray atom()
     {
-        static const QList<QByteArray> awkward = {
-            "'", "\"", "$", "@", "\\", "\\@", "$x", "@ARGV", "${\\ `id`}", "%s", "#", ";", "`", "{", "}",
-            "\t", " ", "  ", "<<'X'", "__END__", "\xc3\xa9", "\xe2\x82\xac", "\xc3\xab", "\xc2\xa0", "Form Results", "a090", "b090", "c090", "12.0",
-            "webmaster\\@example.com", "'email','name'", "#!/usr/bin/perl", "/usr/sbin/sendmail"};
-        static const QList<QByteArray> words = {"Bedankt", "info", "site.test", "Re:", "vraag", "email",
-                                                "naam", "<b>", "</b>", "&amp;", "x", "1.0"};
+        static const QList<QByteArray> awkward = {"'",
+                                                  "\"",
+                                                  "$",
+                                                  "@",
+                                                  "\\",
+                                                  "\\@",
+                                                  "$x",
+                                                  "@ARGV",
+                                                  "${\\ `id`}",
+                                                  "%s",
+                                                  "#",
+                                                  ";",
+                                                  "`",
+                                                  "{",
+                                                  "}",
+                                                  "\t",
+                                                  " ",
+                                                  "  ",
+                                                  "<<'X'",
+                                                  "__END__",
+                                                  "\xc3\xa9",
+                                                  "\xe2\x82\xac",
+                                                  "\xc3\xab",
+                                                  "\xc2\xa0",
+                                                  "Form Results",
+                                                  "a090",
+                                                  "b090",
+                                                  "c090",
+                                                  "12.0",
+                                                  "webmaster\\@example.com",
+                                                  "'email','name'",
+                                                  "#!/usr/bin/perl",
+                                                  "/usr/sbin/sendmail"};
+        static const QList<QByteArray> words = {"Bedankt", "info", "site.test", "Re:",   "vraag", "email",
+                                                "naam",    "<b>",  "</b>",      "&amp;", "x",     "1.0"};
         // Characters that Windows-1252 has no place for, rarely, or few sets would be saved.
         static const QList<QByteArray> wide = {"\xe6\xbc\xa2", "\xf0\x9f\x98\x80", "\xef\xbb\xbf"};
         const int kind = below(100);
@@ -120,7 +149,6 @@ public:
                 l = line(5);
                 if (chance(8) && !l.isEmpty())
                     l.insert(below(static_cast<int>(l.size())), '\r'); // a CR inside a line stays
-
             }
             out += l;
             if (n > 1 || chance(70))
@@ -186,7 +214,8 @@ void TestGeneratedInput::everyFieldSetRunsOrIsRefused()
     const QByteArray shippedTemplate = readFile(templateFolder() + "/mailer.cgi");
     const QByteArray shippedHeader = readFile(templateFolder() + "/header.txt");
     const QByteArray shippedFooter = readFile(templateFolder() + "/footer.txt");
-    QVERIFY(!shippedTemplate.isEmpty() && shippedTemplate.contains(shippedHeader) && shippedTemplate.contains(shippedFooter));
+    QVERIFY(!shippedTemplate.isEmpty() && shippedTemplate.contains(shippedHeader) &&
+            shippedTemplate.contains(shippedFooter));
     const Terminators terms(shippedTemplate);
     QVERIFY(terms.all.size() >= 11);
     Generator gen(seed, terms);

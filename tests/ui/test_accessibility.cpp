@@ -131,8 +131,8 @@ void TestAccessibility::everyControlIsNamed()
     ui::WindowRegistry registry(folder.path());
     QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
     QVERIFY(QTest::qWaitForWindowExposed(startup));
-    act(child(startup, english ? "Option3" : "Command1"), english ? QAccessibleActionInterface::toggleAction()
-                                                                   : QAccessibleActionInterface::pressAction());
+    act(child(startup, english ? "Option3" : "Command1"),
+        english ? QAccessibleActionInterface::toggleAction() : QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(registry.find<ui::MainWindow>() && registry.find<ui::MainWindow>()->isVisible());
     QTRY_VERIFY(startup.isNull());
     QCOMPARE(log.messages, QStringList{});
@@ -209,12 +209,30 @@ void TestAccessibility::pastedLineBreaksBecomeBlanks_data()
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("after");
-    QTest::newRow("CR LF") << "Text3" << "" << "Vraag\r\nover de site" << "Vraag over de site";
-    QTest::newRow("LF") << "Text3" << "" << "Vraag\nover" << "Vraag over";
-    QTest::newRow("lone CR") << "Text3" << "" << "Vraag\rover" << "Vraag over";
-    QTest::newRow("each break a blank") << "Text12" << "" << "email,\r\n\r\nnaam\n" << "email,  naam ";
-    QTest::newRow("into typed text") << "Text1" << "ab" << "1\r\n2" << "ab1 2";
-    QTest::newRow("three characters at most") << "Text6" << "" << "2\n0\n1" << "2 0";
+    QTest::newRow("CR LF") << "Text3"
+                           << ""
+                           << "Vraag\r\nover de site"
+                           << "Vraag over de site";
+    QTest::newRow("LF") << "Text3"
+                        << ""
+                        << "Vraag\nover"
+                        << "Vraag over";
+    QTest::newRow("lone CR") << "Text3"
+                             << ""
+                             << "Vraag\rover"
+                             << "Vraag over";
+    QTest::newRow("each break a blank") << "Text12"
+                                        << ""
+                                        << "email,\r\n\r\nnaam\n"
+                                        << "email,  naam ";
+    QTest::newRow("into typed text") << "Text1"
+                                     << "ab"
+                                     << "1\r\n2"
+                                     << "ab1 2";
+    QTest::newRow("three characters at most") << "Text6"
+                                              << ""
+                                              << "2\n0\n1"
+                                              << "2 0";
 }
 
 void TestAccessibility::pastedLineBreaksBecomeBlanks()
