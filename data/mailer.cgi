@@ -101,9 +101,10 @@ my $HONEYPOT = 'leeg_laten';
 # waits as text in on_demand_code at the end and is compiled the first time a request needs
 # it: perl spends more time compiling this script than running it.
 
-my $MAX_BODY   = 1_000_000;
-my $MAX_FIELDS = 1_000;
-my $MAX_NAME   = 100;
+my $MAX_BODY    = 1_000_000;
+my $MAX_FIELDS  = 1_000;
+my $MAX_NAME    = 100;
+my $MAX_SPOOLED = 1_000;
 
 # Taint mode (a -T on the first line) refuses to start programs under an inherited PATH.
 $ENV{PATH} = '/usr/sbin:/usr/bin:/bin';
@@ -197,6 +198,8 @@ sub parse_urlencoded {
     while ($body =~ /([^&]+)/g) {
         return (undef, on_demand('too_big_page')) if @fields == $MAX_FIELDS;
         my @pair = split /=/, $1, 2;
+        # Even fully escaped, a name this long cannot come within the limit.
+        return (undef, on_demand('too_big_page')) if length $pair[0] > 3 * $MAX_NAME;
         for (@pair) {
             tr/+/ /;
             # A broken escape such as %zz or a lone % stays as it was typed. Escapes that follow
@@ -315,7 +318,7 @@ sub mail_text {
     my $body = $mail{body};
     my $encoding = $body =~ /[\x80-\xFF]/ ? '8bit' : '7bit';
     # Lines over the limit of the mail standards need an encoding: the smaller of two.
-    ($encoding, $body) = on_demand('encode_long_lines', $body) if $body =~ /^[^\n]{999}/m;
+    ($encoding, $body) = on_demand('encode_long_lines', $body) if has_long_line($body, 999);
     my @now = gmtime;
     my $date = sprintf '%s, %d %s %d %02d:%02d:%02d +0000', (qw(Sun Mon Tue Wed Thu Fri Sat))[$now[6]],
         $now[3], (qw(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec))[$now[4]], $now[5] + 1900, @now[2, 1, 0];
@@ -327,6 +330,18 @@ sub mail_text {
         . "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
         . "Content-Transfer-Encoding: $encoding\nX-Mailer: Vantrel form mailer $version\n\n"
         . $body;
+}
+
+# Whether a line of the text holds $limit bytes or more. Such a line covers a multiple of
+# $limit, so looking around those places alone is enough, whatever the number of lines.
+sub has_long_line {
+    my ($text, $limit) = @_;
+    for (my $at = 0; $at < length $text; $at += $limit) {
+        my $end = index $text, "\n", $at;
+        $end = length $text if $end < 0;
+        return 1 if $end - rindex($text, "\n", $at - 1) - 1 >= $limit;
+    }
+    return 0;
 }
 
 # Hands one message to the mail program; returns '' when it took it, else why not.
@@ -364,6 +379,8 @@ sub private_dir {
     return $dir if -d $dir && -w _ && -x _;
     return $dir if $dir ne q{} && mkdir $dir, 0700;
     my $why = $dir eq q{} ? 'there is no home folder' : "$!";
+    # Another request may have made it meanwhile.
+    return $dir if -d $dir && -w _ && -x _;
     $why = 'it is not a folder the script may write in' if -e $dir;
     on_demand('warn_line', "the private folder $dir cannot be used ($why): "
         . 'the sending budget is not enforced and no mail can be kept');
@@ -674,9 +691,12 @@ sub keep_page {
 sub spool_message {
     my ($dir, $message) = @_;
     my $spool = "$dir/spool";
-    return (undef, "$spool: $!") unless -d $spool || mkdir $spool, 0700;
+    # Another request may make the folder at the same moment.
+    return (undef, "$spool: $!") unless -d $spool || mkdir($spool, 0700) || -d $spool;
     my ($count, $bytes) = spool_size($spool);
-    return (undef, "the spool is full ($bytes of $SPOOL_LIMIT bytes)") if $bytes + length $message > $SPOOL_LIMIT;
+    # A flood of small mails is bounded by their number too, so that counting stays cheap.
+    return (undef, "the spool is full ($count messages, $bytes of $SPOOL_LIMIT bytes)")
+        if $bytes + length $message > $SPOOL_LIMIT || $count >= $MAX_SPOOLED;
     my @digits = ('A' .. 'H', 'J' .. 'N', 'P' .. 'Z', '2' .. '9');
     my $number;
     do {
@@ -715,22 +735,19 @@ sub write_private_file {
 # How many messages the spool holds and their size in bytes.
 sub spool_size {
     my ($spool) = @_;
-    my ($count, $bytes) = (0, 0);
-    for my $number (spooled_numbers($spool)) {
-        $count++;
-        $bytes += -s "$spool/$number.eml" || 0;
-    }
-    return ($count, $bytes);
+    my @numbers = spooled_numbers($spool);
+    my $bytes = 0;
+    $bytes += -s "$spool/$_.eml" || 0 for @numbers;
+    return (scalar @numbers, $bytes);
 }
 
-# The numbers of the messages in the spool, oldest first.
+# The numbers of the messages in the spool.
 sub spooled_numbers {
     my ($spool) = @_;
     opendir my $dh, $spool or return;
     my @numbers = map { /\A([A-Z0-9]{4}-[A-Z0-9]{4})[.]eml\z/ ? $1 : () } readdir $dh;
     closedir $dh;
-    my @oldest_first = sort { -M "$spool/$b.eml" <=> -M "$spool/$a.eml" || $a cmp $b } @numbers;
-    return @oldest_first;
+    return @numbers;
 }
 
 # The reply carries only the author's own texts, never anything the visitor typed. Each
@@ -830,7 +847,9 @@ sub base64 {
 sub encode_long_lines {
     my ($body) = @_;
     my $escapes = $body =~ tr/=\x00-\x08\x0B-\x1F\x7F-\xFF//;
-    return ('base64', base64($body)) if $escapes * 6 > length $body;
+    # Quoted-printable costs work per line as well: many short lines go in base64 too.
+    my $lines = $body =~ tr/\n//;
+    return ('base64', base64($body)) if $escapes * 6 > length($body) || $lines * 80 > length $body;
     return ('quoted-printable', quoted_printable($body));
 }
 
@@ -964,7 +983,9 @@ sub resend {
         return 1;
     }
     my $spool = "$dir/spool";
-    my @files = spooled_numbers($spool);
+    # Oldest first, each file looked at once.
+    my @files = map { $_->[1] } sort { $b->[0] <=> $a->[0] || $a->[1] cmp $b->[1] }
+        map { [-M "$spool/$_.eml", $_] } spooled_numbers($spool);
     my $unsent = 0;
     for my $number (@files) {
         my $file = "$spool/$number.eml";

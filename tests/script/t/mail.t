@@ -112,6 +112,20 @@ subtest 'visitor text in the body: UTF-8, multi-line, long lines' => sub {
     }
 };
 
+subtest 'a line of 999 bytes or more is encoded, wherever it stands' => sub {
+    my $script = generate(recipient => 'info@site.nl', required => '');
+    # The mail's line is the value's second line, indented by two blanks.
+    for my $case ([0, 996, 0], [0, 997, 1], [1, 997, 1], [500, 996, 0], [998, 997, 1], [1997, 5000, 1]) {
+        my ($before, $length, $encoded) = @$case;
+        clear_mails();
+        post_form($script, bericht => ('y' x $before) . "\n" . ('x' x $length));
+        my $mail = one_mail() or next;
+        my $cte = $mail->{headers}{'content-transfer-encoding'}[0];
+        is($cte =~ /\A(?:quoted-printable|base64)\z/ ? 1 : 0, $encoded,
+           "a first line of $before bytes, then one of " . ($length + 2) . ": $cte");
+    }
+};
+
 subtest 'multipart/form-data: fields in order, file parts not mailed' => sub {
     my $script = generate(recipient => 'info@site.nl');
     clear_mails();
