@@ -247,7 +247,10 @@ sub clean_text {
 
 sub is_utf8_text {
     my ($bytes) = @_;
-    return utf8::decode($bytes) && $bytes !~ /[\x{D800}-\x{DFFF}]|[^\x{0}-\x{10FFFF}]/;
+    # Surrogates and code points past U+10FFFF are not UTF-8, though perl would take them.
+    # Each test on its own starts from a fixed byte, which keeps it to the speed of a search.
+    return $bytes !~ /\xED[\xA0-\xBF]/ && $bytes !~ /\xF4[\x90-\xBF]/ && $bytes !~ tr/\xF5-\xFF//
+        && utf8::decode($bytes);
 }
 
 # Leading and trailing white space off, in time linear in the text whatever it holds.
