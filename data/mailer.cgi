@@ -561,7 +561,7 @@ sub parse_multipart {
         my ($disposition) = $head =~ /^Content-Disposition:[ \t]*([^\r\n]*)/mi;
         return (undef, unreadable_page())
             unless defined $disposition && $disposition =~ /\Aform-data\s*(?:;|\z)/i;
-        my ($name) = $disposition =~ /;\s*name\s*=\s*(?:"([^"]*)"|([^\s;"]+))/i;
+        my ($name) = $disposition =~ m{; \s* name \s* = \s* (?: "([^"]*)" | ([^\s;"]+) )}xi;
         $name = $2 unless defined $name;
         return (undef, unreadable_page()) unless defined $name;
         # A file, under either spelling of its name, or a set of files.
