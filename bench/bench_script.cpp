@@ -61,8 +61,9 @@ struct Request {
 
 // Starts `script` as a CGI process: the body on stdin from a file, the page into `out`.
 // Returns the child side of the fork, for the timing helpers.
+// With `errors` set, what the script writes on stderr goes there instead of the bench's own.
 auto cgiChild(const fs::path &script, const Request &request, const fs::path &bodyFile, const fs::path &out,
-              const fs::path &mailLog)
+              const fs::path &mailLog, const fs::path &errors = {})
 {
     return [=, type = request.type,
             length = request.length.empty() ? std::to_string(request.body.size()) : request.length] {
@@ -70,6 +71,11 @@ auto cgiChild(const fs::path &script, const Request &request, const fs::path &bo
         const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || page < 0 || dup2(in, 0) < 0 || dup2(page, 1) < 0)
             _exit(126);
+        if (!errors.empty()) {
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || dup2(err, 2) < 0)
+                _exit(126);
+        }
         std::vector<std::string> env = {"GATEWAY_INTERFACE=CGI/1.1",
                                         "REQUEST_METHOD=POST",
                                         "CONTENT_TYPE=" + type,
@@ -242,6 +248,7 @@ std::vector<Shape> capShapes()
         {"blanks inside name", form(noName + "x", "+", "x")},
         {"blanks inside message", form(kFields + "x", "+", "x")},
         {"blanks inside a field name", form(kFilled + "&x", "+", "x=1")},
+        {"blanks inside the trap field", form(kFilled + "&leeg_laten=x", "+", "x")},
         {"blank runs of 1,000 in email", form(noEmail + "x", blanks999 + "x")},
         {"message ending in blanks", form(kFields + "x", "+")},
         {"line ending in blanks", form(kFields + "x", "+", "%0Ax")},
@@ -373,7 +380,8 @@ int benchCapShapes(const fs::path &script, const fs::path &spentScript, const fs
                                 [&](const Shape &s) { return s.name.find(only) == std::string::npos; }),
                  shapes.end());
     std::vector<Result> results(shapes.size());
-    const fs::path bodyFile = folder / "cap-body", out = folder / "cap-page", mailLog = folder / "cap-mails";
+    const fs::path bodyFile = folder / "cap-body", out = folder / "cap-page", mailLog = folder / "cap-mails",
+                   errors = folder / "cap-stderr";
 
     // One run of shape i; an empty string, or why the bench must stop.
     const auto runShape = [&](std::size_t i, int r) -> std::string {
@@ -387,7 +395,7 @@ int benchCapShapes(const fs::path &script, const fs::path &spentScript, const fs
         fs::remove(mailLog);
         Sample s;
         const Ending ending = vantrel::bench::timeProcessWithin(
-            cgiChild(shapes[i].overBudget ? spentScript : script, request, bodyFile, out, mailLog), limit, s);
+            cgiChild(shapes[i].overBudget ? spentScript : script, request, bodyFile, out, mailLog, errors), limit, s);
         if (ending == Ending::TimedOut) {
             res.timedOut = true;
             return {};
@@ -395,7 +403,7 @@ int benchCapShapes(const fs::path &script, const fs::path &spentScript, const fs
         const std::string status = statusOf(readHead(out, 64));
         if (ending != Ending::Exited || status.empty())
             return "the script did not answer the shape \"" + shapes[i].name + "\" (run " + std::to_string(r + 1) +
-                   "):\n" + readHead(out, 2000);
+                   "):\n" + readHead(out, 2000) + "\nstderr:\n" + readHead(errors, 2000);
         // The yardstick must be a post the script takes, or the ratios mean nothing.
         if (i == 0 &&
             (status != "200" || readHead(out, 64 * 1024).find(vantrel::designed::kThanks) == std::string::npos))
