@@ -273,6 +273,10 @@ std::vector<Shape> capShapes()
         {"percent escapes", form(kFields, "%41")},
         {"broken escapes", form(kFields, "%")},
         {"equals signs", form(kFields, "=")},
+        // A long line makes the mail quoted-printable; a sixth of the bytes to escape is just
+        // short of where base64 would be the smaller.
+        {"long line and lines of 1/6 escapes",
+         form(kFields + repeat("a", 1000) + "%0A", repeat("=", 13) + repeat("a", 66) + "+\n")},
         // Markup for the pages that show the values.
         {"quotes to escape", form(kFields, "\"")},
         {"markup to escape", form(kFields, "<i>\"'")},
