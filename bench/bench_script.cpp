@@ -143,9 +143,17 @@ std::optional<fs::path> writeScript(vantrel::TemplateSet &set, const fs::path &f
     const std::pair<std::string, std::string> settings[] = {
         {"my $MAILS_PER_HOUR = 100;", "my $MAILS_PER_HOUR = " + mailsPerHour + ";"},
         {"my $PRIVATE_DIR = '';", "my $PRIVATE_DIR = '" + privateDir.string() + "';"}};
-    for (const auto &[line, replacement] : settings)
-        if (const auto at = text.find(line); at != std::string::npos)
+    for (const auto &[line, replacement] : settings) {
+        const auto at = text.find(line);
+        if (at != std::string::npos)
             text.replace(at, line.size(), replacement);
+        else if (text.find(line.substr(0, line.find(" = "))) != std::string::npos) {
+            // A script with the setting but not on this line would run with its own budget
+            // and keep its books in the home folder.
+            std::fprintf(stderr, "the saved script has no line \"%s\" to set\n", line.c_str());
+            return std::nullopt;
+        }
+    }
     writeAll(saved.path, text);
     return fs::path(saved.path);
 }
