@@ -322,6 +322,11 @@ void MainWindow::nameControls()
     for (const auto &[label, field] : kLabelledBy)
         named<QLabel>(label)->setBuddy(named(field));
     named("Image1")->setAccessibleName(QString::fromLatin1(kBannerName));
+    // Never shown, but listed to assistive technology: named for what they hold, not
+    // after the frame that happens to contain them.
+    workingCopy_->setAccessibleName(QString::fromLatin1(kTemplateFile));
+    for (const char *statement : {"var", "var2"})
+        named(statement)->setAccessibleName(QString::fromLatin1(statement));
     nameDefaultBoxes();
     errorText_ = QString::fromUtf8(vantrel::messages::kError);
 }

@@ -94,6 +94,8 @@ void TabStrip::setTabCaption(qint16 tab, const QString &text)
         row_->setTabText(tab, text);
         // Assistive technology names the page of controls after its tab.
         pages_[static_cast<std::size_t>(tab)]->setAccessibleName(text);
+        if (tab == currentTab())
+            setAccessibleName(text);
     }
 }
 
@@ -105,6 +107,8 @@ void TabStrip::showPage(int tab)
 {
     for (int i = 0; i < tabCount(); ++i)
         pages_[static_cast<std::size_t>(i)]->setVisible(i == tab);
+    // The strip holds the focus: it is named after the tab in view.
+    setAccessibleName(row_->tabText(tab));
 }
 
 void TabStrip::resizeEvent(QResizeEvent *event)

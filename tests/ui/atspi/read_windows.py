@@ -1,0 +1,259 @@
+#!/usr/bin/python3
+"""Reads the start-up, main and help windows through the accessibility bus, as a screen
+reader does, and drives them through their accessible actions, as voice control does.
+
+    read_windows.py PROGRAM DATA_DIR
+
+Starts its own X server (Xvfb), session bus and accessibility bus, runs the program twice
+from a folder of its own (once choosing Nederlands, once English), prints every window's
+tree (role, name, states, actions) and checks that every control a user can reach has the
+name a user would call it by. Stops all it started. Exit 0 when every check holds.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM, DATA = sys.argv[1], sys.argv[2]
+DATA_FILES = ("header.txt", "footer.txt", "mailer.cgi", "readme.txt")
+
+# What a user calls the controls, per tab of the main window: (role, name) in tab order.
+MAIN_TABS = {
+    "nl": [
+        ("Ontvanger", [("text", "Ontvanger (e-mail adres)"), ("check box", "Variabel"),
+                       ("text", "Naam textbox")]),
+        ("Eigenschappen", [("text", "Onderwerp:"), ("text", "Bedankbericht:"), ("text", "PERL pad:"),
+                           ("text", "Versie:"), ("text", "Mail prog:"), ("text", "Homepage:"),
+                           ("text", "Titel:"), ("check box", "Reply"), ("text", "Onderwerp:"),
+                           ("text", "Bericht:"), ("text", "Verplichte velden:"),
+                           ("check box", "Laat variabelen nogmaals zien"),
+                           ("check box", "Anti SPAM (niet aanbevolen)")]),
+        ("HTML", [("push button", "Standaard >>"), ("text", "Header:"), ("text", "Footer:")]),
+    ],
+    "en": [
+        ("Recipient", [("text", "Recipient"), ("check box", "Variant"), ("text", "Name of textbox")]),
+        ("Properties", [("text", "Subject:"), ("text", "Thanks message:"), ("text", "PERL path:"),
+                        ("text", "Version:"), ("text", "Mail prog:"), ("text", "Homepage:"),
+                        ("text", "Title:"), ("check box", "Reply"), ("text", "Subject:"),
+                        ("text", "Thanks message:"), ("text", "Required fields:"),
+                        ("check box", "Show vars again"), ("check box", "Anti SPAM (not recommended)")]),
+        ("HTML", [("push button", "Standard >>"), ("text", "Header:"), ("text", "Footer:")]),
+    ],
+}
+SAVE = {"nl": "Opslaan", "en": "Save"}
+HELP_CONTROLS = {
+    "nl": [("text", "Vantrel help"), ("push button", "Afsluiten"), ("push button", "Afdrukken")],
+    "en": [("text", "Vantrel help"), ("push button", "Exit"), ("push button", "Print")],
+}
+# Roles a user reaches or reads; each must carry a name.
+NAMED_ROLES = {"text", "check box", "radio button", "push button", "page tab", "menu item", "image",
+               "label", "menu", "page tab list"}
+
+failures = []
+
+
+def check(ok, what):
+    print(("  ok   " if ok else "  FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def start_session(runtime):
+    """Xvfb on a free display, a session bus and the accessibility bus; returns env, processes.
+    The buses keep their sockets in `runtime`, so nothing is left in the user's folders."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = ":" + os.read(read_fd, 64).decode().strip()
+    os.close(read_fd)
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=runtime,
+               XDG_CONFIG_HOME=runtime)
+    out = subprocess.check_output(["dbus-launch", "--sh-syntax"], env=env, text=True)
+    for name, value in re.findall(r"(DBUS_SESSION_BUS_\w+)='?([^';\n]*)'?;", out):
+        env[name] = value
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                                stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    return env, [xvfb, launcher], int(env["DBUS_SESSION_BUS_PID"])
+
+
+def wait_for(find, what, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = find()
+        if found is not None:
+            return found
+        time.sleep(0.2)
+    raise RuntimeError("gave up waiting for " + what)
+
+
+def states(node):
+    import pyatspi
+    return {pyatspi.stateToString(s) for s in node.getState().getStates()}
+
+
+def actions(node):
+    try:
+        a = node.queryAction()
+        return [a.getName(i) for i in range(a.nActions)]
+    except NotImplementedError:
+        return []
+
+
+def do(node, action):
+    a = node.queryAction()
+    for i in range(a.nActions):
+        if a.getName(i) == action:
+            a.doAction(i)
+            return
+    raise RuntimeError("no action %s on %s %r" % (action, node.getRoleName(), node.name))
+
+
+def walk(node, depth=0):
+    yield node, depth
+    for child in node:
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def dump(window, title):
+    print("\n%s" % title)
+    for node, depth in walk(window):
+        shown = sorted(states(node) & {"showing", "enabled", "checked", "focusable", "focused", "editable"})
+        print("  %s%s %r [%s] %s" % ("  " * depth, node.getRoleName(), node.name, ",".join(shown),
+                                       " ".join(actions(node))))
+
+
+def showing(window, role=None):
+    """The controls a user sees now, in the order of the tree."""
+    return [n for n, _ in walk(window)
+            if "showing" in states(n) and (role is None or n.getRoleName() == role)]
+
+
+def check_all_named(window, what):
+    unnamed = [n.getRoleName() for n in showing(window)
+               if n.getRoleName() in NAMED_ROLES and not n.name.strip()]
+    check(not unnamed, "%s: every control in view has a name%s" % (what, " (not: %s)" % unnamed if unnamed else ""))
+
+
+def controls_in_view(window):
+    return [(n.getRoleName(), n.name) for n in showing(window)
+            if n.getRoleName() in ("text", "check box", "push button")]
+
+
+def check_coupling(main, box):
+    """Toggles a box of the coupled pair through its accessible action, twice."""
+    pair = [n for n, _ in walk(main) if n.getRoleName() == "check box"][:2]
+    # The reply subject and message follow "Reply" in the tree.
+    after = [n for n, _ in walk(main) if n.getRoleName() in ("text", "check box")]
+    reply_fields = after[after.index(pair[1]) + 1:][:2]
+    names = "%s and %s" % (pair[0].name, pair[1].name)
+    for on in (True, False):
+        do(box, "Toggle")
+        time.sleep(0.5)
+        check(all(("checked" in states(b)) == on for b in pair),
+              "Toggle on %s: %s both %s" % (box.name, names, "checked" if on else "unchecked"))
+        check(all(("enabled" in states(f)) == on for f in reply_fields),
+              "Toggle on %s: %s %s" % (box.name, [f.name for f in reply_fields], "enabled" if on else "greyed"))
+
+
+def run(lang, desktop_env):
+    import pyatspi
+    folder = tempfile.mkdtemp(prefix="vantrel-atspi-")
+    try:
+        program = os.path.join(folder, "vantrel")
+        shutil.copy(PROGRAM, program)
+        for name in DATA_FILES:
+            shutil.copy(os.path.join(DATA, name), folder)
+        env = dict(desktop_env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        app_process = subprocess.Popen([program], cwd=folder, env=env)
+        try:
+            desktop = pyatspi.Registry.getDesktop(0)
+
+            def window(title):
+                for app in desktop:
+                    if app is not None and app.get_process_id() == app_process.pid:
+                        for w in app:
+                            if w is not None and w.name == title and "showing" in states(w):
+                                return w
+                return None
+
+            startup = wait_for(lambda: window("Select your language"), "the start-up window")
+            dump(startup, "Start-up window (%s run), as read:" % lang)
+            check_all_named(startup, "start-up window")
+            options = {n.name: n for n in showing(startup, "radio button")}
+            check(set(options) == {"English", "Nederlands"}, "start-up window: option buttons English, Nederlands")
+            check("checked" in states(options["Nederlands"]), "start-up window: Nederlands selected")
+            check([n.name for n in showing(startup, "push button")] == ["Ok"], "start-up window: button Ok")
+            check([n.name for n in showing(startup, "image")] == ["?"], "start-up window: picture named ?")
+
+            if lang == "en":
+                do(options["English"], "Toggle")  # voice control: "toggle English"
+            else:
+                do(showing(startup, "push button")[0], "Press")
+            main = wait_for(lambda: window("Brennock scripting Vantrel"), "the main window")
+
+            tab_list = wait_for(lambda: next(iter(showing(main, "page tab list")), None), "the tab strip")
+            tabs = [t for t in tab_list if t is not None and t.getRoleName() == "page tab"]
+            check([t.name for t in tabs] == [name for name, _ in MAIN_TABS[lang]],
+                  "main window: tabs %s" % [name for name, _ in MAIN_TABS[lang]])
+            for tab, (name, expected) in zip(tabs, MAIN_TABS[lang]):
+                do(tab, actions(tab)[0])
+                wait_for(lambda: next((p for p in showing(main, "filler") if p.name == name), None), "tab " + name)
+                time.sleep(0.3)
+                dump(main, "Main window (%s run), tab %r, as read:" % (lang, name))
+                check_all_named(main, "main window, tab " + name)
+                seen = controls_in_view(main)
+                check(seen == expected + [("push button", SAVE[lang])],
+                      "main window, tab %s: %s" % (name, seen))
+                if name in ("Eigenschappen", "Properties"):
+                    check_coupling(main, [n for n in showing(main, "check box") if n.name == "Reply"][0])
+            # Back on the first tab, the other box of the pair.
+            do(tabs[0], actions(tabs[0])[0])
+            wait_for(lambda: next((p for p in showing(main, "filler") if p.name == tabs[0].name), None), "tab 1")
+            check_coupling(main, showing(main, "check box")[0])
+
+            help_item = [n for n, _ in walk(main) if n.getRoleName() == "menu item" and n.name == "Help"]
+            check(len(help_item) == 1, "main window: menu command Help")
+            do(help_item[0], actions(help_item[0])[0])
+            help_window = wait_for(lambda: window("Help"), "the help window")
+            dump(help_window, "Help window (%s run), as read:" % lang)
+            check_all_named(help_window, "help window")
+            check(controls_in_view(help_window) == HELP_CONTROLS[lang], "help window: %s" % controls_in_view(help_window))
+        finally:
+            app_process.kill()
+            app_process.wait()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    runtime = tempfile.mkdtemp(prefix="vantrel-atspi-run-")
+    env, processes, bus_pid = start_session(runtime)
+    try:
+        os.environ.update(env)
+        import pyatspi  # noqa: F401 -- connects to the bus set up above, once per process
+        for lang in ("nl", "en"):
+            run(lang, env)
+    finally:
+        for p in reversed(processes):
+            p.terminate()
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        try:
+            os.kill(bus_pid, 15)
+        except ProcessLookupError:
+            pass
+        shutil.rmtree(runtime, ignore_errors=True)
+    print("\n%d check(s) failed" % len(failures) if failures else "\nevery check holds")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
