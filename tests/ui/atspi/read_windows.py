@@ -10,6 +10,7 @@ tree (role, name, states, actions) and checks that every control a user can reac
 name a user would call it by. Stops all it started. Exit 0 when every check holds.
 """
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -64,12 +65,24 @@ def check(ok, what):
 def start_session(runtime):
     """Xvfb on a free display, a session bus and the accessibility bus; returns env, processes.
     The buses keep their sockets in `runtime`, so nothing is left in the user's folders."""
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    display = ":" + os.read(read_fd, 64).decode().strip()
-    os.close(read_fd)
+    xvfb, display = None, None
+    for number in random.sample(range(200, 900), 50):
+        if os.path.exists("/tmp/.X%d-lock" % number):
+            continue
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                stderr=subprocess.DEVNULL)
+        # Ready once its socket is there; gone when another server took the number first.
+        deadline = time.time() + 10
+        while xvfb.poll() is None and time.time() < deadline and \
+                not os.path.exists("/tmp/.X11-unix/X%d" % number):
+            time.sleep(0.05)
+        if xvfb.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
+            display = ":%d" % number
+            break
+        xvfb.kill()
+        xvfb.wait()
+    if display is None:
+        raise RuntimeError("no X server could be started")
     env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=runtime,
                XDG_CONFIG_HOME=runtime)
     out = subprocess.check_output(["dbus-launch", "--sh-syntax"], env=env, text=True)
@@ -81,13 +94,25 @@ def start_session(runtime):
     return env, [xvfb, launcher], int(env["DBUS_SESSION_BUS_PID"])
 
 
-def wait_for(find, what, seconds=20):
+def settle(seconds):
+    """Lets the accessibility library take in what the bus reported meanwhile (new
+    applications, windows, changed states): its cache follows the bus's signals."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.05)
+
+
+def wait_for(find, what, seconds=60):
     deadline = time.time() + seconds
     while time.time() < deadline:
         found = find()
         if found is not None:
             return found
-        time.sleep(0.2)
+        settle(0.2)
     raise RuntimeError("gave up waiting for " + what)
 
 
@@ -154,7 +179,7 @@ def check_coupling(main, box):
     names = "%s and %s" % (pair[0].name, pair[1].name)
     for on in (True, False):
         do(box, "Toggle")
-        time.sleep(0.5)
+        settle(0.5)
         check(all(("checked" in states(b)) == on for b in pair),
               "Toggle on %s: %s both %s" % (box.name, names, "checked" if on else "unchecked"))
         check(all(("enabled" in states(f)) == on for f in reply_fields),
@@ -204,7 +229,7 @@ def run(lang, desktop_env):
             for tab, (name, expected) in zip(tabs, MAIN_TABS[lang]):
                 do(tab, actions(tab)[0])
                 wait_for(lambda: next((p for p in showing(main, "filler") if p.name == name), None), "tab " + name)
-                time.sleep(0.3)
+                settle(0.3)
                 dump(main, "Main window (%s run), tab %r, as read:" % (lang, name))
                 check_all_named(main, "main window, tab " + name)
                 seen = controls_in_view(main)
