@@ -15,7 +15,8 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
 # The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.
 windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl
               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-              wine wine64 fonts-wine fonts-liberation fonts-dejavu-core zip unzip xvfb xauth imagemagick xdotool)
+              wine wine64 fonts-wine fonts-liberation fonts-dejavu-core zip unzip xvfb xauth imagemagick xdotool
+              cups cups-client ghostscript)
 
 pkgs=("${build_pkgs[@]}")
 [ "$what" = windows ] && pkgs=("${windows_pkgs[@]}")

@@ -1,5 +1,10 @@
 // Printing the help text for real: a CUPS scheduler of the test's own on a private
 // socket, with queues whose backend copies each job's data into a file.
+// The Windows build prints through Wine, whose print system is the Unix side's CUPS: there
+// print_under_wine.sh starts the scheduler with the two queues and names its folder in
+// VANTREL_PRINT_ROOT, and its backend also writes each page's ink beside the job: the
+// letters arrive as outlines, so there is no text to read back. Without that variable the
+// Windows build has no printer at all.
 #include "ui/help_window.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/window_registry.h"
@@ -21,10 +26,10 @@ namespace {
 
 const QString kNoPrinter = QStringLiteral("Printer niet gevonden");
 
-// Everything of the scheduler lives here; created before the first print-system call.
-QTemporaryDir *spoolRoot = nullptr;
+// Everything of the scheduler lives here; known before the first print-system call.
+QString spoolRoot;
 
-QString at(const QString &relative) { return spoolRoot->filePath(relative); }
+QString at(const QString &relative) { return spoolRoot + u'/' + relative; }
 
 bool writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions mode)
 {
@@ -90,10 +95,11 @@ int run(const QString &program, const QStringList &args, QByteArray *output = nu
 QStringList jobsOf(const char *queue)
 {
     QStringList jobs = QDir(at("out")).entryList({QString::fromLatin1(queue) + QStringLiteral("-*")}, QDir::Files);
-    jobs.removeIf([](const QString &name) { return name.endsWith(u".part"); });
+    jobs.removeIf([](const QString &name) { return name.endsWith(u".part") || name.endsWith(u".ink"); });
     return jobs;
 }
 
+#ifndef _WIN32
 QString printedText(const QString &jobFile)
 {
     QByteArray text;
@@ -101,6 +107,30 @@ QString printedText(const QString &jobFile)
         return QStringLiteral("<pdftotext failed>");
     return QString::fromUtf8(text);
 }
+#endif
+
+#ifdef _WIN32
+// The most ink one page of a job takes, as a share of the page (-1 when unknown).
+double inkOf(const QString &jobFile)
+{
+    QFile f(at(QStringLiteral("out/") + jobFile + QStringLiteral(".ink")));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    double most = -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const auto fields = line.simplified().split(' ');
+        if (fields.size() >= 4)
+            most = std::max(most, fields[3].toDouble()); // the black of C M Y K
+    }
+    return most;
+}
+
+QByteArray jobBytes(const QString &jobFile)
+{
+    QFile f(at(QStringLiteral("out/") + jobFile));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+#endif
 
 } // namespace
 
@@ -120,8 +150,9 @@ private:
 void TestPrinting::initTestCase()
 {
 #ifdef _WIN32
-    // Under Wine the print system is the Unix side's CUPS, which the test command points at
-    // a socket where no scheduler listens: this build checks the no-printer message only.
+    // The scheduler, if any, runs already.
+    if (!spoolRoot.isEmpty())
+        QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QStringLiteral("helpdesk"));
     return;
 #endif
     QVERIFY2(prepareScheduler(), "could not lay out the scheduler's folders");
@@ -144,6 +175,10 @@ void TestPrinting::cleanupTestCase()
 
 void TestPrinting::withoutAPrinterTheWindowStaysAsItWas()
 {
+#ifdef _WIN32
+    if (!spoolRoot.isEmpty())
+        QSKIP("run with a printer");
+#endif
     QVERIFY(QPrinterInfo::defaultPrinter().isNull());
     test::ProgramFolder folder;
     test::MessageLog log;
@@ -167,13 +202,15 @@ void TestPrinting::withoutAPrinterTheWindowStaysAsItWas()
 void TestPrinting::printsWhatTheBoxHoldsOnTheDefaultPrinter()
 {
 #ifdef _WIN32
-    QSKIP("needs the test's own scheduler, which only the Linux build starts");
-#endif
+    if (spoolRoot.isEmpty())
+        QSKIP("run without a printer");
+#else
     // Two queues; only the default one may get the job.
     for (const char *queue : {"other", "helpdesk"})
         QCOMPARE(
             run("lpadmin", {"-p", queue, "-E", "-v", "capture:" + at(QStringLiteral("out/") + queue), "-m", "raw"}), 0);
     QCOMPARE(run("lpadmin", {"-d", "helpdesk"}), 0);
+#endif
     QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), QStringLiteral("helpdesk"));
 
     test::ProgramFolder folder(QStringList{});
@@ -189,9 +226,17 @@ void TestPrinting::printsWhatTheBoxHoldsOnTheDefaultPrinter()
     QTest::mouseClick(child(help, "Command2"), Qt::LeftButton);
     QVERIFY2(log.messages.isEmpty(), qPrintable(log.messages.join(u'|')));
     QTRY_COMPARE_WITH_TIMEOUT(jobsOf("helpdesk").size(), 1, 30000);
+#ifdef _WIN32
+    // Through Wine's PostScript driver, under the document's name; three lines of ink.
+    const QByteArray job = jobBytes(jobsOf("helpdesk").first());
+    QVERIFY(job.startsWith("%!PS"));
+    QVERIFY(job.contains("%%Title: Vantrel help"));
+    QVERIFY2(inkOf(jobsOf("helpdesk").first()) > 0.001, qPrintable(QString::number(inkOf(jobsOf("helpdesk").first()))));
+#else
     const QString printed = printedText(jobsOf("helpdesk").first());
     for (const char *line : {"Vantrel helptekst", "Tweede regel van de hulp", "Regel getypt na het laden"})
         QVERIFY2(printed.contains(QString::fromLatin1(line)), qPrintable(printed));
+#endif
     QVERIFY(jobsOf("other").isEmpty());
     QVERIFY(help->isVisible());
 }
@@ -199,7 +244,8 @@ void TestPrinting::printsWhatTheBoxHoldsOnTheDefaultPrinter()
 void TestPrinting::anEmptyBoxPrintsAnEmptyPage()
 {
 #ifdef _WIN32
-    QSKIP("needs the test's own scheduler, which only the Linux build starts");
+    if (spoolRoot.isEmpty())
+        QSKIP("run without a printer");
 #endif
     const QStringList jobsBefore = jobsOf("helpdesk");
     test::ProgramFolder folder(QStringList{});
@@ -216,14 +262,22 @@ void TestPrinting::anEmptyBoxPrintsAnEmptyPage()
         jobs.removeAll(old);
     QCOMPARE(jobs.size(), 1);
     // No letter on the page: at most its number.
+#ifdef _WIN32
+    const double ink = inkOf(jobs.first());
+    QVERIFY2(ink >= 0 && ink < 0.0002, qPrintable(QString::number(ink)));
+#else
     const QString printed = printedText(jobs.first());
     QVERIFY2(!printed.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(printed));
+#endif
 }
 
 int main(int argc, char *argv[])
 {
+#ifdef _WIN32
+    spoolRoot = QDir::fromNativeSeparators(qEnvironmentVariable("VANTREL_PRINT_ROOT"));
+#else
     QTemporaryDir root(QStringLiteral("/tmp/vantrel-print-XXXXXX"));
-    spoolRoot = &root;
+    spoolRoot = root.path();
     // The print system is reached only through our scheduler, and no user or system
     // setting may name a default printer behind the test's back.
     qputenv("CUPS_SERVER", at("cups.sock").toUtf8());
@@ -231,6 +285,7 @@ int main(int argc, char *argv[])
     qputenv("HOME", at("home").toUtf8());
     qunsetenv("PRINTER");
     qunsetenv("LPDEST");
+#endif
     QApplication app(argc, argv);
     TestPrinting test;
     return QTest::qExec(&test, argc, argv);
