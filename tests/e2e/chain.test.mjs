@@ -91,13 +91,13 @@ function ownPrivateDir(title) {
 }
 
 // Edits settings kept by hand in the saved script, each on its line as an author would, and
-// installs the script again. settings: { NAME: Perl value }.
+// installs the script again. settings: { NAME: Perl value }, written in UTF-8.
 function setSettings(script, settings) {
-  let text = readFileSync(script.path, 'latin1');
+  let text = readFileSync(script.path, 'latin1'); // the script's bytes, whatever its encoding
   for (const [name, value] of Object.entries(settings)) {
     const line = new RegExp(`^my \\$${name} = [^;\\n]*;`, 'm');
     assert.match(text, line, `the saved script sets $${name} on a line of its own`);
-    text = text.replace(line, () => `my $${name} = ${value};`);
+    text = text.replace(line, () => `my $${name} = ${Buffer.from(value).toString('latin1')};`);
   }
   writeFileSync(script.path, text, 'latin1');
   Object.assign(script, web.install(script.path));
@@ -141,7 +141,7 @@ function formPage(name, action, fields, enctype = 'application/x-www-form-urlenc
     `${name}.html`,
     `<!DOCTYPE html><html lang="nl"><head><meta charset="utf-8"><title>Contact</title></head><body>
 <form method="post" action="${esc(action)}" enctype="${enctype}">
-${rows.map((r) => `<p>${r}</p>`).join('\n')}
+${rows.map((r, i) => (fields[i][1] === 'trap' ? r : `<p>${r}</p>`)).join('\n')}
 <p><button id="verstuur" type="submit">Verstuur</button></p>
 </form></body></html>`,
   );
