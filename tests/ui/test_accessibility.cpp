@@ -101,6 +101,19 @@ void clickBox(QCheckBox *box)
 
 using Change = std::function<void(QCheckBox *)>;
 
+// The shipped program folder, a registry over it and the messages shown.
+struct Program {
+    test::ProgramFolder folder;
+    test::MessageLog log;
+    ui::WindowRegistry registry{folder.path()};
+    // The main window, shown and with the keyboard.
+    ui::MainWindow *shownMain()
+    {
+        ui::MainWindow *main = registry.show<ui::MainWindow>();
+        return QTest::qWaitForWindowActive(main) ? main : nullptr;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
@@ -126,9 +139,9 @@ void TestAccessibility::everyControlIsNamed_data()
 void TestAccessibility::everyControlIsNamed()
 {
     QFETCH(bool, english);
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
+    Program program;
+    ui::WindowRegistry &registry = program.registry;
+    test::MessageLog &log = program.log;
     QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
     QVERIFY(QTest::qWaitForWindowExposed(startup));
     act(child(startup, english ? "Option3" : "Command1"),
@@ -177,11 +190,9 @@ void TestAccessibility::anyChangeOfValueRunsTheCoupling()
 {
     QFETCH(QString, box);
     QFETCH(Change, change);
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    ui::MainWindow *main = registry.show<ui::MainWindow>();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    Program program;
+    ui::MainWindow *main = program.shownMain();
+    QVERIFY(main);
     auto *variable = child<QCheckBox>(main, "Check1");
     auto *reply = child<QCheckBox>(main, "Check2");
     auto *driven = box == u"Check1" ? variable : reply;
@@ -241,11 +252,9 @@ void TestAccessibility::pastedLineBreaksBecomeBlanks()
     QFETCH(QString, before);
     QFETCH(QString, pasted);
     QFETCH(QString, after);
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    ui::MainWindow *main = registry.show<ui::MainWindow>();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    Program program;
+    ui::MainWindow *main = program.shownMain();
+    QVERIFY(main);
     auto *edit = child<QLineEdit>(main, field.toLatin1().constData());
     child<ui::TabStrip>(main, "SSTab1")->setCurrentTab(edit->parentWidget()->objectName().back().digitValue());
     edit->setFocus();
