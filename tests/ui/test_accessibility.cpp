@@ -197,7 +197,7 @@ void TestAccessibility::anyChangeOfValueRunsTheCoupling()
     auto *reply = child<QCheckBox>(main, "Check2");
     auto *driven = box == u"Check1" ? variable : reply;
     // The box's own tab is in view, as for a user.
-    child<ui::TabStrip>(main, "SSTab1")->setCurrentTab(driven == variable ? 0 : 1);
+    test::mainTabStrip(main)->setCurrentTab(driven == variable ? 0 : 1);
     QSignalSpy variableChanges(variable, &QCheckBox::toggled);
     QSignalSpy replyChanges(reply, &QCheckBox::toggled);
 
@@ -256,7 +256,7 @@ void TestAccessibility::pastedLineBreaksBecomeBlanks()
     ui::MainWindow *main = program.shownMain();
     QVERIFY(main);
     auto *edit = child<QLineEdit>(main, field.toLatin1().constData());
-    child<ui::TabStrip>(main, "SSTab1")->setCurrentTab(edit->parentWidget()->objectName().back().digitValue());
+    test::mainTabStrip(main)->setCurrentTab(edit->parentWidget()->objectName().back().digitValue());
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);

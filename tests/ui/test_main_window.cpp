@@ -134,7 +134,7 @@ void addRowOrders()
 
 template <class W = QWidget> W *ctl(QWidget *window, const QString &name) { return window->findChild<W *>(name); }
 
-TabStrip *tabs(QWidget *window) { return ctl<TabStrip>(window, QStringLiteral("SSTab1")); }
+TabStrip *tabs(QWidget *window) { return vantrel::test::mainTabStrip(window); }
 
 QString boxText(QWidget *window, const char *name) { return ctl<RichTextBox>(window, QLatin1String(name))->text(); }
 

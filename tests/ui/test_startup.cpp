@@ -30,10 +30,7 @@ const QString kTemplatesMissing = QStringLiteral("Hoofdbestand niet gevonden!");
 const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
 const QStringList kTemplateFiles = {"header.txt", "footer.txt", "mailer.cgi"};
 
-QString tabCaption(const ui::MainWindow *main, qint16 tab)
-{
-    return child<ui::TabStrip>(main, "SSTab1")->tabCaption(tab);
-}
+QString tabCaption(const ui::MainWindow *main, qint16 tab) { return test::mainTabStrip(main)->tabCaption(tab); }
 
 QString menuText(const ui::MainWindow *main, const char *name)
 {
@@ -59,7 +56,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->objectName() == u"Form1") {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String(ui::layout::kMainWindowName)) {
             auto *startup = registry_.find<ui::StartupWindow>();
             startupOpenWhenMainShown = startup && startup->isVisible();
         }
@@ -239,7 +236,8 @@ void TestStartup::englishSwitchWritesEveryCaption()
 
     // Every row reached its control.
     for (const auto &row : ui::kEnglishCaptions) {
-        const QWidget *window = std::string_view(row.window) == "Form1" ? static_cast<QWidget *>(main) : help;
+        const QWidget *window =
+            std::string_view(row.window) == ui::layout::kMainWindowName ? static_cast<QWidget *>(main) : help;
         const QString shown =
             row.tab >= 0 ? tabCaption(main, qint16(row.tab)) : ui::caption(child(window, row.control));
         QCOMPARE(shown, QString::fromUtf8(row.text));

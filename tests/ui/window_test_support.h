@@ -6,6 +6,7 @@
 #include "ui/platform/captions.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
+#include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
 #include "vantrel_data_files.h"
 
@@ -93,6 +94,12 @@ inline void clickOption(QWidget *option)
     opt.initFrom(button);
     const QRect indicator = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, button);
     QTest::mouseClick(button, Qt::LeftButton, {}, indicator.center());
+}
+
+// The main window's tab strip.
+inline ui::TabStrip *mainTabStrip(const QWidget *main)
+{
+    return child<ui::TabStrip>(main, ui::layout::kMainTabStripName);
 }
 
 // The help text as the help window holds it.
