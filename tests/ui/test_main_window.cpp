@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 #include <string_view>
 
 using namespace vantrel::ui;
@@ -212,6 +213,8 @@ private slots:
     void saveFailureShowsTheErrorMessage();
     void templateLoadFailure_data();
     void templateLoadFailure();
+    void templateThatIsNoFile_data();
+    void templateThatIsNoFile();
     void coupledCheckBoxes_data();
     void coupledCheckBoxes();
     void defaultsSwitch_data();
@@ -609,6 +612,31 @@ void TestMainWindow::templateLoadFailure()
     QCOMPARE(ctl<QLineEdit>(w, "Text3")->text(), QStringLiteral("Brennock CGI handler result"));
     QVERIFY(ctl(w, "Frame1")->isHidden());
     QCOMPARE(program.messages.size(), messageCount);
+}
+
+void TestMainWindow::templateThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("inItsPlace");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a named pipe with no writer") << "pipe";
+}
+
+void TestMainWindow::templateThatIsNoFile()
+{
+    QFETCH(QString, inItsPlace);
+    Program program({"mailer.cgi"});
+    const QString path = program.dir.filePath("mailer.cgi");
+    if (inItsPlace == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    // Refused at once: the window neither waits on the pipe nor opens without the message.
+    MainWindow *w = program.main();
+    QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::ui::messages::kTemplatesNotFound)});
+    QCOMPARE(boxText(w, "RichTextBox3"), QString::fromUtf8(kHeader));
+    QCOMPARE(boxText(w, "RichTextBox5"), QString());
+    QVERIFY(program.shown() == w);
+    QCOMPARE(program.messages.size(), 1);
 }
 
 void TestMainWindow::coupledCheckBoxes_data()
