@@ -28,8 +28,8 @@
 #include <QTest>
 
 #include <memory>
-#include <sys/stat.h>
 #include <string_view>
+#include <sys/stat.h>
 
 using namespace vantrel::ui;
 
