@@ -101,4 +101,3 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVANTREL_LINUX_BUILD="$linux_build" \
   -DVANTREL_WARNINGS_AS_ERRORS="${VANTREL_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build build-win --parallel "$jobs"
-cmake --build build-win --target win_zip

@@ -56,6 +56,15 @@ while(_queue)
   endforeach()
 endwhile()
 
+# Debugging symbols are of no use to the user: the MinGW run-time DLLs carry many.
+file(GLOB_RECURSE _binaries ${STAGE}/*.dll ${STAGE}/*.exe)
+foreach(binary IN LISTS _binaries)
+  execute_process(COMMAND ${STRIP} --strip-unneeded ${binary} RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "cannot strip ${binary}")
+  endif()
+endforeach()
+
 get_filename_component(_parent ${STAGE} DIRECTORY)
 get_filename_component(_top ${STAGE} NAME)
 file(REMOVE ${ZIP})

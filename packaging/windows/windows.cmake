@@ -24,6 +24,7 @@ set(VANTREL_QT_PLUGINS platforms/qwindows.dll styles/qwindowsvistastyle.dll)
 # Windows' own DLLs are those Wine ships as built-ins.
 set(VANTREL_SYSTEM_DLL_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
 find_program(VANTREL_OBJDUMP ${MINGW_TRIPLET}-objdump REQUIRED)
+find_program(VANTREL_STRIP ${MINGW_TRIPLET}-strip REQUIRED)
 
 set(VANTREL_ZIP_NAME Vantrel-${PROJECT_VERSION}-win64)
 set(VANTREL_ZIP ${CMAKE_BINARY_DIR}/${VANTREL_ZIP_NAME}.zip PARENT_SCOPE)
@@ -38,10 +39,11 @@ add_custom_command(OUTPUT ${VANTREL_ZIP}
     "-DDLL_DIRS=${VANTREL_WINDOWS_DLL_DIRS}"
     -DSYSTEM_DLL_DIR=${VANTREL_SYSTEM_DLL_DIR}
     -DOBJDUMP=${VANTREL_OBJDUMP}
+    -DSTRIP=${VANTREL_STRIP}
     -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/stage/${VANTREL_ZIP_NAME}
     -DZIP=${VANTREL_ZIP}
     -P ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
   DEPENDS vantrel vantrel_data ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
   COMMENT "Packing ${VANTREL_ZIP_NAME}.zip"
   VERBATIM)
-add_custom_target(win_zip DEPENDS ${VANTREL_ZIP})
+add_custom_target(win_zip ALL DEPENDS ${VANTREL_ZIP})

@@ -24,6 +24,10 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/linux.log "$work"/wine.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -20 "$log"; } >&2
+    done
     exit 1
 }
 
@@ -57,6 +61,13 @@ unzip -q "$zip" -d "$parent"
 top=$(basename "$zip" .zip)
 folder="$parent/$top"
 [ -f "$folder/vantrel.exe" ] || fail "the zip holds no $top/vantrel.exe"
+# A program for the desktop, not for a console window, that tells Explorer its version.
+x86_64-w64-mingw32-objdump -p "$folder/vantrel.exe" | grep 'Subsystem.*(Windows GUI)' >/dev/null ||
+    fail "vantrel.exe is not a GUI program"
+version=${top#Vantrel-}
+version=${version%-win64}
+strings -el -n 3 "$folder/vantrel.exe" | grep -A1 -x ProductVersion | grep -x "$version" >/dev/null ||
+    fail "vantrel.exe has no version resource saying $version"
 for f in header.txt footer.txt mailer.cgi readme.txt; do
     cmp -s "$linux_build/bin/$f" "$folder/$f" || fail "the zip's $f is not the program's"
 done
