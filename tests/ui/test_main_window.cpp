@@ -618,7 +618,9 @@ void TestMainWindow::templateThatIsNoFile_data()
 {
     QTest::addColumn<QString>("inItsPlace");
     QTest::newRow("a folder") << "folder";
+#ifndef _WIN32
     QTest::newRow("a named pipe with no writer") << "pipe";
+#endif
 }
 
 void TestMainWindow::templateThatIsNoFile()
@@ -628,8 +630,10 @@ void TestMainWindow::templateThatIsNoFile()
     const QString path = program.dir.filePath("mailer.cgi");
     if (inItsPlace == u"folder")
         QVERIFY(QDir().mkdir(path));
+#ifndef _WIN32
     else
         QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+#endif
     // Refused at once: the window neither waits on the pipe nor opens without the message.
     MainWindow *w = program.main();
     QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::ui::messages::kTemplatesNotFound)});
