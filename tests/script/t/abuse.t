@@ -185,9 +185,10 @@ subtest 'one reply per visitor address a day, counted without keeping the addres
 
 subtest 'the private folder: made with mode 0700; when unusable the form works and STDERR says why' => sub {
     my $home = (getpwuid $>)[7];
-    my $script = generate(recipient => 'info@site.nl', private => undef, title => 'standaardmap',
+    # A name of this run's own: other test runs on the machine use the same home folder.
+    my $script = generate(recipient => 'info@site.nl', private => undef, title => "standaardmap$$",
                           perl => '#!/usr/bin/perl -T');
-    my $default = "$home/.vantrel-standaardmap";
+    my $default = "$home/.vantrel-standaardmap$$";
     ok(!-e $default, 'no folder before') or return;
     my ($res, $mails) = post($script, body => urlencode(@ok));
     is($res->{status}, 200, 'sent');
