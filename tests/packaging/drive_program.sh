@@ -23,6 +23,21 @@ start_x_server() {
     export DISPLAY=":$(tr -d '\n' <"$work/display")"
 }
 
+# Ends what the test started: those of its programs ($app_pids) still running, and its X server.
+stop_started() {
+    local pid
+    # Only a program of ours: a finished one's id may be another's by now.
+    for pid in "${app_pids[@]}"; do
+        case $(readlink "/proc/$pid/exe" 2>/dev/null) in
+        "$work"/*) kill "$pid" 2>/dev/null || true ;;
+        esac
+    done
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+}
+
 # Designed sizes and places, in pixels at 15 twips a pixel.
 startup_client_h=$((1920 / 15))
 main_client_h=$((8040 / 15))

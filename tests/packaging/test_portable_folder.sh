@@ -18,17 +18,7 @@ app_pids=()
 xvfb_pid=
 
 cleanup() {
-    local pid
-    # Only a program of ours still running: a finished one's id may be another's by now.
-    for pid in "${app_pids[@]}"; do
-        case $(readlink "/proc/$pid/exe" 2>/dev/null) in
-        "$work"/*) kill "$pid" 2>/dev/null || true ;;
-        esac
-    done
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_started
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -10,14 +10,12 @@ zip=$1
 linux_build=$2
 
 work=$(mktemp -d)
+app_pids=()
 xvfb_pid=
 cleanup() {
     # The prefix's own Wine server, and with it every program of the prefix.
     [ -d "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_started
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -97,6 +95,7 @@ save_and_exit() {
 }
 
 (cd "$linux_folder" && QT_QPA_PLATFORM=xcb exec ./vantrel) >"$work/linux.log" 2>&1 &
+app_pids+=($!)
 save_and_exit $! "$linux_folder"
 
 # From another folder of the prefix, as from a shortcut: the program finds its files itself.
