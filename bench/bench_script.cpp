@@ -529,6 +529,26 @@ int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
     return 0;
 }
 
+// Everything after the temporary folder is made, so that main removes it on every way out.
+int benchIn(const fs::path &folder, int runs, int capRuns, double limit, bool quick, const std::string &only)
+{
+    for (const char *f : kVantrelDataFiles)
+        fs::copy_file(fs::path(VANTREL_DATA_DIR) / f, folder / f);
+
+    vantrel::TemplateSet set;
+    if (!vantrel::loadTemplates(set, folder.string()).ok)
+        return fail("the templates did not load");
+    const auto usual = writeScript(set, folder, "formulier", false, folder / "private");
+    const auto everyOption = writeScript(set, folder, "alles", true, folder / "private");
+    const auto spent = writeScript(set, folder, "vol", false, folder / "spent", "0");
+    if (!usual || !everyOption || !spent)
+        return 1;
+    fillSpool(folder / "spent" / "spool");
+
+    const int code = benchUsualPost(*usual, folder, runs);
+    return code != 0 ? code : benchCapShapes(*everyOption, *spent, folder, capRuns, limit, quick, only);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -561,22 +581,8 @@ int main(int argc, char *argv[])
     if (!mkdtemp(pattern))
         return fail("no temporary folder");
     const fs::path folder = pattern;
-    for (const char *f : kVantrelDataFiles)
-        fs::copy_file(fs::path(VANTREL_DATA_DIR) / f, folder / f);
-
-    vantrel::TemplateSet set;
-    if (!vantrel::loadTemplates(set, folder.string()).ok)
-        return fail("the templates did not load");
-    const auto usual = writeScript(set, folder, "formulier", false, folder / "private");
-    const auto everyOption = writeScript(set, folder, "alles", true, folder / "private");
-    const auto spent = writeScript(set, folder, "vol", false, folder / "spent", "0");
-    if (!usual || !everyOption || !spent)
-        return 1;
-    fillSpool(folder / "spent" / "spool");
-
-    int code = benchUsualPost(*usual, folder, runs);
-    if (code == 0)
-        code = benchCapShapes(*everyOption, *spent, folder, capRuns, limit, quick, only);
-    fs::remove_all(folder);
+    const int code = benchIn(folder, runs, capRuns, limit, quick, only);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
     return code;
 }
