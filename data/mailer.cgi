@@ -894,10 +894,15 @@ sub unreadable_page {
 
 sub warn_line {
     my ($text) = @_;
-    (my $me = $0) =~ s{.*/}{};
     $text =~ s/[\r\n]+/ /g;
-    print {*STDERR} "$me: $text\n";
+    print {*STDERR} script_file(), ": $text\n";
     return;
+}
+
+# The script's file name, without its folder.
+sub script_file {
+    (my $file = $0) =~ s{.*/}{};
+    return $file;
 }
 
 # --- From a shell -----------------------------------------------------------------------------
@@ -909,13 +914,12 @@ sub shell {
     return check_report() unless defined $command;
     return resend() if $command eq '--resend';
     return print_settings() if $command eq '--settings';
-    (my $me = $0) =~ s{.*/}{};
-    print "Onbekende opdracht: $command\nGebruik: perl $me [--resend | --settings]\n";
+    print "Onbekende opdracht: $command\nGebruik: perl ", script_file(), " [--resend | --settings]\n";
     return 2;
 }
 
 sub check_report {
-    (my $me = $0) =~ s{.*/}{};
+    my $me = script_file();
     my @problems;
     my $line = sub {
         my ($what, $value, $problem) = @_;
