@@ -1,9 +1,10 @@
 // The script the program writes, as whole CGI processes started as a web server starts them.
 //
 // 1. One usual form post beside a minimal core-Perl CGI that does the least such a script
-//    must do, in turns in the same run, with the same urlencoded body on stdin and the same
-//    mail program (one that drops its input). Prints the medians of wall time and peak
-//    memory and the two ratios (targets: 1.2 or less for time, 1.1 or less for memory).
+//    must do, and beside the same CGI with warnings.pm loaded, in turns in the same run, with
+//    the same urlencoded body on stdin and the same mail program (one that drops its input).
+//    Prints the medians of wall time and peak memory and the ratios to each (targets against
+//    the minimal CGI: 1.3 or less for time, 1.1 or less for memory).
 // 2. Bodies at the 1,000,000-byte cap in shapes an attacker can pick (blank runs, long lines,
 //    many fields or parts, bytes to repair or escape), through a script with every option
 //    that adds work (values shown, chosen recipient, reply). Prints each shape's CPU time
@@ -122,6 +123,26 @@ int fail(const std::string &why)
     return 1;
 }
 
+// Changes settings kept by hand in a saved script through the tests' own tool for it, which
+// stops when a setting is not on a line of its own (the script would then run with its own
+// budget and keep its books in the home folder).
+bool setSettings(const std::string &script, const std::vector<std::string> &settings)
+{
+    std::vector<std::string> args = {"perl", VANTREL_SET_SETTINGS, script};
+    args.insert(args.end(), settings.begin(), settings.end());
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The script as an author would save it, with the mail program pointed at the sink. The
 // sending budget, where the script keeps one, is `mailsPerHour` (by default more than any run
 // needs), and its bookkeeping is kept in `privateDir` rather than in the home folder.
@@ -139,22 +160,8 @@ std::optional<fs::path> writeScript(vantrel::TemplateSet &set, const fs::path &f
         std::fprintf(stderr, "%s (%s)\n", saved.message().c_str(), saved.detail.c_str());
         return std::nullopt;
     }
-    std::string text = readAll(saved.path);
-    const std::pair<std::string, std::string> settings[] = {
-        {"my $MAILS_PER_HOUR = 100;", "my $MAILS_PER_HOUR = " + mailsPerHour + ";"},
-        {"my $PRIVATE_DIR = '';", "my $PRIVATE_DIR = '" + privateDir.string() + "';"}};
-    for (const auto &[line, replacement] : settings) {
-        const auto at = text.find(line);
-        if (at != std::string::npos)
-            text.replace(at, line.size(), replacement);
-        else if (text.find(line.substr(0, line.find(" = "))) != std::string::npos) {
-            // A script with the setting but not on this line would run with its own budget
-            // and keep its books in the home folder.
-            std::fprintf(stderr, "the saved script has no line \"%s\" to set\n", line.c_str());
-            return std::nullopt;
-        }
-    }
-    writeAll(saved.path, text);
+    if (!setSettings(saved.path, {"MAILS_PER_HOUR=" + mailsPerHour, "PRIVATE_DIR='" + privateDir.string() + "'"}))
+        return std::nullopt;
     return fs::path(saved.path);
 }
 
@@ -485,11 +492,32 @@ int benchCapShapes(const fs::path &script, const fs::path &spentScript, const fs
     return 0;
 }
 
-// The usual post against the minimal CGI; also checks that both really took the post.
+// The minimal CGI as it was first measured, with warnings.pm loaded, which the script avoids:
+// written beside the other scripts, so that both yardsticks are measured in the same run.
+std::optional<fs::path> minimalWithWarningsPm(const fs::path &folder)
+{
+    std::string text = readAll(VANTREL_MINIMAL_CGI);
+    const std::string strict = "use strict;\n";
+    const auto at = text.find(strict);
+    if (at == std::string::npos)
+        return std::nullopt;
+    text.insert(at + strict.size(), "use warnings;\n");
+    const fs::path path = folder / "minimal_warnings_pm.pl";
+    writeAll(path, text);
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    return path;
+}
+
+// The usual post against the minimal CGI and against the same with warnings.pm; also checks
+// that each really took the post.
 int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
 {
-    const fs::path scripts[] = {script, VANTREL_MINIMAL_CGI};
-    const char *names[] = {"generated script", "minimal core-Perl CGI"};
+    const auto withWarningsPm = minimalWithWarningsPm(folder);
+    if (!withWarningsPm)
+        return fail("the minimal CGI has no \"use strict;\" line to add warnings.pm after");
+    constexpr int kScripts = 3;
+    const fs::path scripts[kScripts] = {script, VANTREL_MINIMAL_CGI, *withWarningsPm};
+    const char *names[kScripts] = {"generated script", "minimal core-Perl CGI", "the same with warnings.pm"};
     const fs::path bodyFile = folder / "body", out = folder / "page";
     const Request request{kUrlencoded, kBody, ""};
     writeAll(bodyFile, kBody);
@@ -498,7 +526,7 @@ int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
     };
 
     // Each must really have taken the post; a benchmark of an error page says nothing.
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < kScripts; ++which) {
         Sample s;
         if (!runOnce(which, s))
             return fail(std::string(names[which]) + " did not run cleanly");
@@ -507,10 +535,10 @@ int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
             return fail(std::string(names[which]) + " did not answer with its thanks page:\n" + page);
     }
 
-    std::vector<double> seconds[2];
-    std::vector<long> peaks[2];
+    std::vector<double> seconds[kScripts];
+    std::vector<long> peaks[kScripts];
     for (int r = 0; r < runs; ++r)
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < kScripts; ++which) {
             Sample s;
             if (!runOnce(which, s))
                 return fail(std::string(names[which]) + " failed in run " + std::to_string(r + 1));
@@ -518,14 +546,23 @@ int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
             peaks[which].push_back(s.peakKiB);
         }
 
-    const double timeRatio = median(seconds[0]) / median(seconds[1]);
-    const double peakRatio = static_cast<double>(median(peaks[0])) / static_cast<double>(median(peaks[1]));
     std::printf("one urlencoded post as a CGI process, median of %d runs each\n", runs);
-    for (int which = 0; which < 2; ++which)
-        std::printf("  %-22s %8.2f ms  %8ld KiB peak\n", names[which], median(seconds[which]) * 1e3,
+    for (int which = 0; which < kScripts; ++which)
+        std::printf("  %-26s %8.2f ms  %8ld KiB peak\n", names[which], median(seconds[which]) * 1e3,
                     median(peaks[which]));
-    std::printf("  wall time ratio %.2f (target 1.20 or less)%s\n", timeRatio, timeRatio <= 1.2 ? "" : "  MISSED");
-    std::printf("  peak memory ratio %.2f (target 1.10 or less)%s\n", peakRatio, peakRatio <= 1.1 ? "" : "  MISSED");
+    // The targets hold against the least a form mailer can do; the ratio to the first,
+    // kinder yardstick stays in view for comparison with earlier runs.
+    const auto ratios = [&](int yardstick, const char *against, double timeTarget, double peakTarget) {
+        const double timeRatio = median(seconds[0]) / median(seconds[yardstick]);
+        const double peakRatio =
+            static_cast<double>(median(peaks[0])) / static_cast<double>(median(peaks[yardstick]));
+        std::printf("  against %s: wall time ratio %.2f (target %.2f or less)%s, peak memory ratio %.2f "
+                    "(target %.2f or less)%s\n",
+                    against, timeRatio, timeTarget, timeRatio <= timeTarget ? "" : "  MISSED", peakRatio,
+                    peakTarget, peakRatio <= peakTarget ? "" : "  MISSED");
+    };
+    ratios(1, "the minimal CGI", 1.3, 1.1);
+    ratios(2, "the minimal CGI with warnings.pm", 1.2, 1.1);
     return 0;
 }
 

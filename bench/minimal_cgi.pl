@@ -1,8 +1,9 @@
 #!/usr/bin/perl
 # The least a form mailer can do, as a yardstick for the generated script: parse an
-# urlencoded body, pipe one mail to the mail program, print a page. Core Perl only.
+# urlencoded body, pipe one mail to the mail program, print a page. Core Perl only, and
+# warnings on without loading warnings.pm, as the script has them.
 use strict;
-use warnings;
+BEGIN { $^W = 1 }
 
 my $mail_program = $ENV{VANTREL_BENCH_MAIL_PROGRAM};
 my $body = '';

@@ -14,6 +14,7 @@ import { addresses } from './lib/mail.mjs';
 
 const SAVE = process.env.E2E_SAVE;
 const TEMPLATES = process.env.E2E_TEMPLATES;
+const SET_SETTINGS = process.env.E2E_SET_SETTINGS;
 const SITE = address(USERS.site);
 const SALES = address(USERS.sales);
 const VISITOR = address(USERS.visitor);
@@ -29,7 +30,7 @@ let unique = 0;
 const token = (what) => `${what}-${process.pid}-${++unique}-${Math.random().toString(36).slice(2, 8)}`;
 
 before(async () => {
-  assert.ok(SAVE && TEMPLATES, 'E2E_SAVE and E2E_TEMPLATES come from ctest');
+  assert.ok(SAVE && TEMPLATES && SET_SETTINGS, 'E2E_SAVE, E2E_TEMPLATES and E2E_SET_SETTINGS come from ctest');
   process.umask(0o022);
   work = mkdtempSync('/tmp/vantrel-e2e-');
   chmodSync(work, 0o755); // the web server's user must reach the cgi-bin in here
@@ -90,16 +91,12 @@ function ownPrivateDir(title) {
   return dir;
 }
 
-// Edits settings kept by hand in the saved script, each on its line as an author would, and
-// installs the script again. settings: { NAME: Perl value }, written in UTF-8.
+// Edits settings kept by hand in the saved script through the tests' one tool for it, and
+// installs the script again. settings: { NAME: Perl value }.
 function setSettings(script, settings) {
-  let text = readFileSync(script.path, 'latin1'); // the script's bytes, whatever its encoding
-  for (const [name, value] of Object.entries(settings)) {
-    const line = new RegExp(`^my \\$${name} = [^;\\n]*;`, 'm');
-    assert.match(text, line, `the saved script sets $${name} on a line of its own`);
-    text = text.replace(line, () => `my $${name} = ${Buffer.from(value).toString('latin1')};`);
-  }
-  writeFileSync(script.path, text, 'latin1');
+  const args = Object.entries(settings).map(([name, value]) => `${name}=${value}`);
+  const r = spawnSync('perl', [SET_SETTINGS, script.path, ...args], { encoding: 'utf8' });
+  assert.equal(r.status, 0, `setting ${args.join(' ')} failed: ${r.stderr}`);
   Object.assign(script, web.install(script.path));
 }
 

@@ -91,12 +91,13 @@ sub mails {
     return @calls;
 }
 
-# Changes one of the settings kept by hand in a saved script, as an author would in an editor.
+# Changes settings kept by hand in a saved script (NAME => Perl source), through the one tool
+# that every test uses for it.
 sub set_setting {
-    my ($script, $name, $value) = @_;
-    my $text = slurp($script);
-    $text =~ s/^my \$\Q$name\E = [^\n]*;\n/my \$$name = $value;\n/m or die "no setting $name in $script\n";
-    spew($script, $text);
+    my ($script, %settings) = @_;
+    my $tool = ($ENV{VANTREL_SET_SETTINGS} or die "VANTREL_SET_SETTINGS is not set\n");
+    system($^X, $tool, $script, map { "$_=$settings{$_}" } sort keys %settings) == 0
+        or die "$tool failed for $script\n";
     chmod 0755, $script or die $!;
 }
 
@@ -128,7 +129,7 @@ sub generate {
         $hand{PRIVATE_DIR} = "'$private'";
         $private{$path} = $private;
     }
-    set_setting($path, $_, $hand{$_}) for sort keys %hand;
+    set_setting($path, %hand) if %hand;
     return $path;
 }
 

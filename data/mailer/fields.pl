@@ -1,0 +1,130 @@
+# Compiled at every start: reading the usual body, and the fields, names and addresses in it.
+
+# The fields of a body of $length bytes, in the order sent, or (undef, a page) for a body
+# that is cut short, too slow, too big in fields or not well-formed.
+sub body_fields {
+    my ($length, $boundary) = @_;
+    binmode STDIN;
+    my $body = q{};
+    local $SIG{ALRM} = sub { die "timeout\n" };
+    alarm $READ_TIMEOUT;
+    my $in_time = eval {
+        while (length($body) < $length) {
+            last unless read STDIN, $body, $length - length($body), length $body;
+        }
+        1;
+    };
+    alarm 0;
+    return (undef, timeout_page()) unless $in_time;
+    return (undef, unreadable_page()) if length($body) != $length;
+    return defined $boundary ? parse_multipart($body, $boundary) : parse_urlencoded($body);
+}
+
+sub parse_urlencoded {
+    my ($body) = @_;
+    my @fields;
+    # Every pair counts towards the limit, so that no body is worth more work than its size.
+    while ($body =~ /([^&]+)/g) {
+        return (undef, too_big_page()) if @fields == $MAX_FIELDS;
+        my @pair = split /=/, $1, 2;
+        # Even fully escaped, a name this long cannot come within the limit.
+        return (undef, too_big_page()) if length $pair[0] > 3 * $MAX_NAME;
+        for (@pair) {
+            tr/+/ /;
+            # A broken escape such as %zz or a lone % stays as it was typed. Escapes that follow
+            # each other, as letters beyond ASCII come, are decoded a run at a time.
+            s/((?:%[0-9A-Fa-f]{2})+)/(my $hex = $1) =~ tr{%}{}d; pack 'H*', $hex/ge if index($_, q{%}) >= 0;
+        }
+        push @fields, [field_name($pair[0]), clean_text(defined $pair[1] ? $pair[1] : q{})];
+        return (undef, too_big_page()) if length $fields[-1][0] > $MAX_NAME;
+    }
+    return [grep { $_->[0] ne q{} } @fields];
+}
+
+# A name is one line: a line break in it could otherwise forge a line of the mail.
+sub field_name {
+    my ($typed) = @_;
+    my $name = clean_text($typed);
+    $name =~ tr/\n/ /;
+    return $name;
+}
+
+# Text that is not UTF-8 was typed in Windows-1252; line ends become LF and other control
+# characters go.
+sub clean_text {
+    my ($text) = @_;
+    $text = from_windows_1252($text) if $text =~ /[\x80-\xFF]/ && !is_utf8_text($text);
+    if (index($text, "\r") >= 0) {
+        $text =~ s/\r\n/\n/g;
+        $text =~ tr/\r/\n/;
+    }
+    $text =~ tr/\x00-\x08\x0B-\x1F\x7F//d;
+    return $text;
+}
+
+sub is_utf8_text {
+    my ($bytes) = @_;
+    # Surrogates and code points past U+10FFFF are not UTF-8, though perl would take them.
+    # Each test on its own starts from a fixed byte, which keeps it to the speed of a search.
+    return
+           $bytes !~ /\xED[\xA0-\xBF]/
+        && $bytes !~ /\xF4[\x90-\xBF]/
+        && $bytes !~ tr/\xF5-\xFF//
+        && utf8::decode($bytes);
+}
+
+# Leading and trailing white space off, in time linear in the text whatever it holds.
+sub trim {
+    my ($text) = @_;
+    $text =~ s/\A\s+//;
+    return $text =~ /\A.*\S/s ? substr($text, 0, $+[0]) : q{};
+}
+
+sub distinct {
+    my (@values) = @_;
+    my %seen;
+    return grep { !$seen{$_}++ } @values;
+}
+
+sub unescape_at {
+    my ($text) = @_;
+    $text =~ s/\\\@/\@/g;
+    return $text;
+}
+
+# One address with a strict character set and the length limits of the mail standards;
+# returns it untainted, or nothing.
+sub valid_address {
+    my ($address) = @_;
+    return unless length($address) <= 254 && $address =~ m{
+        \A ($ATOM (?: [.] $ATOM)*)                                   # local part
+        \@ ((?: $LABEL [.])+ [A-Za-z] (?: [A-Za-z0-9-]{0,61} [A-Za-z0-9])) \z   # domain
+    }x && length($1) <= 64;
+    return "$1\@$2";
+}
+
+# The addresses typed into the script; one bad entry disables the form rather than guessing.
+sub address_list {
+    my ($text) = @_;
+    my @list;
+    for my $entry (split /,/, $text) {
+        $entry = trim(unescape_at($entry));
+        next if $entry eq q{};
+        my $address = valid_address($entry);
+        return unless defined $address;
+        push @list, $address;
+    }
+    return distinct(@list);
+}
+
+sub required_names {
+    my ($text) = @_;
+    my @names;
+    for my $name (split /,/, $text) {
+        $name =~ s/\A[\s'"]+//;
+        $name = reverse $name;
+        $name =~ s/\A[\s'"]+//;
+        push @names, scalar reverse $name if $name ne q{};
+    }
+    return distinct(@names);
+}
