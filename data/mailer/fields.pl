@@ -1,22 +1,28 @@
 # Compiled at every start: reading the usual body, and the fields, names and addresses in it.
 
 # The fields of a body of $length bytes, in the order sent, or (undef, a page) for a body
-# that is cut short, too slow, too big in fields or not well-formed.
+# that is cut short, too slow, too big in fields or not well-formed. Without a length (a
+# chunked body) the body ends where the input does, within the cap.
 sub body_fields {
     my ($length, $boundary) = @_;
     binmode STDIN;
     my $body = q{};
+    my $want = defined $length ? $length : $MAX_BODY + 1;
     local $SIG{ALRM} = sub { die "timeout\n" };
     alarm $READ_TIMEOUT;
     my $in_time = eval {
-        while (length($body) < $length) {
-            last unless read STDIN, $body, $length - length($body), length $body;
+        while (length($body) < $want) {
+            last unless read STDIN, $body, $want - length($body), length $body;
         }
         1;
     };
     alarm 0;
     return (undef, timeout_page()) unless $in_time;
-    return (undef, unreadable_page()) if length($body) != $length;
+    if (!defined $length && length $body > $MAX_BODY) {
+        $unread_body = 1;
+        return (undef, too_large_page());
+    }
+    return (undef, unreadable_page()) if defined $length && length($body) != $length;
     return defined $boundary ? parse_multipart($body, $boundary) : parse_urlencoded($body);
 }
 

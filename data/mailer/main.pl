@@ -7,6 +7,10 @@ exit shell(@ARGV) unless exists $ENV{GATEWAY_INTERFACE} || exists $ENV{REQUEST_M
 my $response = eval { handle_request() };
 $response = failure_page("$@") unless defined $response;
 binmode STDOUT;
-print @{$response};
-drain_body() if $unread_body;
+# An answer to HEAD is the head alone.
+print defined $ENV{REQUEST_METHOD} && $ENV{REQUEST_METHOD} eq 'HEAD' ? $response->[0] : @{$response};
+# The visitor's page is out before anything else is done.
+close STDOUT;
+drain_body()                     if $unread_body;
+send_on_spooled($mail_went_from) if defined $mail_went_from && spool_waiting($mail_went_from);
 exit 0;

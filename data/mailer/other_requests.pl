@@ -4,7 +4,7 @@
 sub request_fields {
     my ($method, $type, $length) = @_;
     $unread_body = 1;
-    if ($method eq 'GET' && (!defined $ENV{QUERY_STRING} || $ENV{QUERY_STRING} eq q{})) {
+    if (($method eq 'GET' || $method eq 'HEAD') && (!defined $ENV{QUERY_STRING} || $ENV{QUERY_STRING} eq q{})) {
         return (undef, installed_page());
     }
     if ($method ne 'POST') {
@@ -35,22 +35,16 @@ sub request_fields {
         );
     }
 
-    # Refuse a large body before reading any of it.
+    # Without a length the body is read to its end, within the cap; a large body with one is
+    # refused before any of it is read.
     $length = trim($length);
-    $length = '0' if $length eq q{};
-    return (undef, unreadable_page()) unless $length =~ /\A[0-9]+\z/;
-    $length =~ s/\A0+(?=.)//;
-    if (length($length) > 9 || $length > $MAX_BODY) {
-        return (
-            undef,
-            message_page(
-                '413 Content Too Large',
-                'Het formulier is te groot: er kan hoogstens '
-                    . grouped($MAX_BODY)
-                    . ' bytes worden verstuurd. '
-                    . 'Er is niets verzonden.'
-            )
-        );
+    if ($length ne q{}) {
+        return (undef, unreadable_page()) unless $length =~ /\A[0-9]+\z/;
+        $length =~ s/\A0+(?=.)//;
+        return (undef, too_large_page()) if length($length) > 9 || $length > $MAX_BODY;
+    }
+    else {
+        $length = undef;
     }
     $unread_body = 0;
     return body_fields($length, $boundary);
@@ -131,11 +125,4 @@ sub chosen_recipient {
     my @chosen = distinct(map { lc unescape_at(trim($_->[1])) } grep { $_->[0] eq 'to' } @{$fields});
     my @match = @chosen == 1 ? grep { lc($_) eq $chosen[0] } @{$site} : ();
     return @match ? ($match[0]) : ();
-}
-
-# A number with points between its groups of three digits, as Dutch writes it.
-sub grouped {
-    my ($number) = @_;
-    1 while $number =~ s/\A([0-9]+)([0-9]{3})/$1.$2/;
-    return $number;
 }

@@ -36,14 +36,18 @@ sub home_link {
     return '<p><a href="' . attribute($url) . "\">Terug naar de homepage</a></p>\n";
 }
 
-# A response: the status, any other headers, and the page between the header and footer,
-# kept in pieces so that a large page is never copied whole.
+# A response: its head as one piece (an answer to HEAD is that alone), then the page between
+# the header and footer, kept in pieces so that a large page is never copied whole. No answer
+# is kept in a cache: each one is about one visitor's message.
 sub page {
     my ($status, $headers, @content) = @_;
     return [
-        "Status: $status\r\n",
-        map({ "$_\r\n" } @{$headers}),
-        "Content-Type: text/html; charset=UTF-8\r\n\r\n",
-        $PAGE_HEADER, @content, $PAGE_FOOTER
+        join(q{},
+            "Status: $status\r\n",
+            map({ "$_\r\n" } @{$headers}),
+            "Cache-Control: no-store\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"),
+        $PAGE_HEADER,
+        @content,
+        $PAGE_FOOTER
     ];
 }

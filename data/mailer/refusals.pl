@@ -84,17 +84,44 @@ sub values_table {
 
 sub installed_page {
     my ($program) = mail_program_path();
-    my %usable = (
-        'Mailprogramma bruikbaar' => defined $program && -x $program,
-        'Privémap bruikbaar' => defined private_dir()
+    my (undef, $why) = private_dir_state();
+    my @status = (
+        [
+            'Mailprogramma bruikbaar',
+            defined $program && -x $program,
+            'Vraag uw provider naar het pad van het mailprogramma en vul het in het programma in.'
+        ],
+        [
+            'Privémap bruikbaar',
+            !$why,
+            'Zolang dat zo is, gaan er geen antwoorden naar bezoekers: maak buiten de webmap een map van de '
+                . 'gebruiker van de webserver met modus 0700 en zet $PRIVATE_DIR in het script op die map '
+                . '(zie de hulptekst).'
+        ],
     );
     return page(
         '200 OK',
         [],
         "<h1>Het formulier is geïnstalleerd</h1>\n"
-            . "<p>Dit formulier-script is geïnstalleerd en werkt. Het neemt formulieren aan die met "
+            . '<p>Dit formulier-script is geïnstalleerd en werkt. Het neemt formulieren aan die met '
             . "method=&quot;post&quot; worden verstuurd.</p>\n<ul>\n"
-            . join(q{}, map { "<li>$_: " . ($usable{$_} ? 'ja' : 'nee') . "</li>\n" } sort keys %usable)
+            . join(q{}, map { "<li>$_->[0]: " . ($_->[1] ? 'ja' : 'nee. ' . html($_->[2])) . "</li>\n" } @status)
             . "</ul>\n"
     );
+}
+
+sub too_large_page {
+    return message_page(
+        '413 Content Too Large',
+        'Het formulier is te groot: er kan hoogstens '
+            . grouped($MAX_BODY)
+            . ' bytes worden verstuurd. Er is niets verzonden.'
+    );
+}
+
+# A number with points between its groups of three digits, as Dutch writes it.
+sub grouped {
+    my ($number) = @_;
+    1 while $number =~ s/\A([0-9]+)([0-9]{3})/$1.$2/;
+    return $number;
 }

@@ -17,6 +17,13 @@ my $LABEL = '[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?';
 # Set when a request is answered without reading its body: some web servers lose the page
 # unless the script takes the rest of the body before it ends.
 my $unread_body = 0;
+# The private folder of a request whose own form mail went: mail waiting in its spool goes on
+# after the page.
+my $mail_went_from;
+
+# Past a file size limit a write fails and is handled, instead of the signal ending the script
+# without a page.
+$SIG{XFSZ} = 'IGNORE';
 
 sub handle_request {
     # The usual request, a POST of the plain urlencoded type with a length of plain digits
@@ -55,11 +62,14 @@ sub handle_request {
     my $lines = join q{}, map { "$_->[0]: " . indented($_->[1]) . "\n" } @{$fields};
     my $mail = mail_text(to => \@to, from => $to[0], reply_to => $visitor, subject => $SUBJECT, body => $lines);
     my $private = private_dir();
-    my $budget = budget($private, 1);
+    # The form mail reaches only the site's own addresses, so it goes even when the budget
+    # cannot be kept; a reply to a stranger goes only when every limit holds.
+    my ($budget, $kept) = budget($private, 1);
     my $failure = $budget ? send_mail($mail, $to[0]) : 'the sending budget of this hour is spent';
     return keep_page($private, $mail, $failure, !$budget) if $failure;
+    $mail_went_from = $private;
 
-    send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor;
+    send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor && $kept;
 
     return thanks_page($fields);
 }

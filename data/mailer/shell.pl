@@ -61,16 +61,27 @@ sub check_report {
     );
     $line->('Onderwerp', $SUBJECT);
     my $home = trim($HOME_PAGE);
-    $line->('Homepage',              $home eq q{}       ? '(geen)'                            : $home);
-    $line->('Antwoord aan bezoeker', $SEND_REPLY eq '1' ? "aan, onderwerp \"$REPLY_SUBJECT\"" : 'uit');
+    $line->('Homepage', $home eq q{} ? '(geen)' : $home);
     my @required = required_names($REQUIRED);
     $line->('Verplichte velden',   @required ? join(', ', @required) : '(geen)');
     $line->('Lokveld voor robots', $HONEYPOT);
     $line->('Verzendgrens',        "$MAILS_PER_HOUR mails per uur");
 
-    my $dir = eval { private_dir_checked() };
-    $line->('Privémap', defined $dir ? $dir : $PRIVATE_DIR, defined $dir ? q{} : "niet bruikbaar: $@");
-    my ($count, $bytes) = defined $dir ? spool_size("$dir/spool") : (0, 0);
+    my ($dir, $why) = private_dir_state();
+    $why = private_files_problem($dir) unless $why;
+    $line->(
+        'Privémap',
+        $dir eq q{} ? '(geen thuismap)'                                           : $dir,
+        $why        ? "niet bruikbaar: $why.\n" . (q{ } x 27) . private_dir_fix() : q{}
+    );
+    $line->(
+        'Antwoord aan bezoeker',
+        $SEND_REPLY ne '1' ? 'uit'
+        : $why             ? 'uit, zolang de privémap niet bruikbaar is'
+        : "aan, onderwerp \"$REPLY_SUBJECT\"",
+        $SEND_REPLY eq '1' && $why ? 'er gaan geen antwoorden weg, want de verzendgrens kan niet worden bewaakt' : q{}
+    );
+    my ($count, $bytes) = $why ? (0, 0) : spool_size("$dir/spool");
     $line->(
         'Wachtrij',
         "$count bericht(en), $bytes van $SPOOL_LIMIT bytes",
@@ -81,50 +92,69 @@ sub check_report {
     return @problems ? 1 : 0;
 }
 
-# The private folder, made when missing and tried for writing; dies with the reason.
-sub private_dir_checked {
-    local $SIG{__WARN__} = sub { };
-    my $dir;
-    {
-        local *STDERR;
-        open STDERR, '>', \my $reason or die "$!\n";
-        $dir = private_dir();
-        die "$reason" unless defined $dir;
+# Why the files of a usable private folder cannot be used, or '': each must be a regular
+# file of the script's own, and the budget's file must take a write.
+sub private_files_problem {
+    my ($dir) = @_;
+    for my $name (qw(sent replies key spool.lock resend.lock)) {
+        my @seen = lstat "$dir/$name" or next;
+        return "$dir/$name is not a regular file of the script's own" unless own_file(@seen);
     }
-    locked_list("$dir/sent", sub { return ([@_], 1) });
-    return $dir;
+    if (my @seen = lstat "$dir/spool") {
+        return "$dir/spool is not a folder of the script's own" if !-d _ || $seen[4] != $>;
+    }
+    return q{} if eval {
+        locked_list("$dir/sent", sub { return ([@_], 1) });
+        1;
+    };
+    (my $error = $@) =~ s/\s+\z//;
+    return $error;
 }
 
-# Sends every message in the spool, oldest first, and removes each one that went.
+# What to do about a private folder that cannot be used, in one sentence.
+sub private_dir_fix {
+    my $user = getpwuid($>) || $>;
+    (my $name = script_file()) =~ s/[.]cgi\z//;
+    return
+          "Oplossing: maak buiten de webmap een map van de gebruiker van de webserver met modus 0700 "
+        . "(voor Apache op Debian: install -d -o www-data -m 0700 /var/lib/vantrel-$name) "
+        . "en zet \$PRIVATE_DIR in het script op die map; dit script draait nu als $user.";
+}
+
+# Sends every message in the spool, oldest first, within the hour's budget, and removes each
+# one that went.
 sub resend {
-    my $dir = eval { private_dir_checked() };
-    if (!defined $dir) {
-        print "De privémap is niet bruikbaar: $@";
+    my ($dir, $why) = private_dir_state();
+    if ($why) {
+        print "De privémap is niet bruikbaar: $why.\n", private_dir_fix(), "\n";
         return 1;
     }
-    my $spool = "$dir/spool";
-    # Oldest first, each file looked at once.
-    my @files = map { $_->[1] } sort { $b->[0] <=> $a->[0] || $a->[1] cmp $b->[1] }
-        map { [-M "$spool/$_.eml", $_] } spooled_numbers($spool);
-    my $unsent = 0;
-    for my $number (@files) {
-        my $file = "$spool/$number.eml";
-        my $message = read_file($file);
-        # The From of the message's own head, which this script wrote.
-        my ($from) = defined $message ? substr($message, 0, index $message, "\n\n") =~ /^From: (\S+)$/m : ();
-        my $sender = defined $from ? valid_address($from) : undef;
-        my $failure =
-              !defined $message ? "cannot read $file: $!"
-            : !defined $sender  ? 'no valid From in the message'
-            :                     send_mail($message, $sender);
-        $failure = "sent, but $file cannot be removed: $!" if !$failure && !unlink $file;
-        print "$number: ", $failure ? "niet verstuurd ($failure)" : 'verstuurd', "\n";
-        $unsent++ if $failure;
+    my @counts = eval {
+        send_spooled(
+            $dir,
+            $MAX_SPOOLED,
+            sub {
+                my ($number, $failure) = @_;
+                print defined $number     ? "$number: " . ($failure ? "niet verstuurd ($failure)" : 'verstuurd') . "\n"
+                    : $failure eq 'spent' ? "Gestopt: de verzendgrens van dit uur is bereikt.\n"
+                    :                       "Gestopt: de verzendgrens kan niet worden bewaakt.\n";
+            }
+        );
+    };
+    if (!@counts) {
+        print $@
+            ? "De wachtrij kan niet worden verstuurd: $@"
+            : "Er loopt al een --resend; probeer het straks opnieuw.\n";
+        return 1;
     }
-    print @files
-        ? (scalar(@files) - $unsent) . ' van ' . scalar(@files) . " bericht(en) verstuurd.\n"
-        : "De wachtrij is leeg.\n";
-    return $unsent ? 1 : 0;
+    my ($sent, $unsent, $waiting) = @counts;
+    my $all = $sent + $unsent + $waiting;
+    if (!$all) {
+        print "De wachtrij is leeg.\n";
+        return 0;
+    }
+    print "$sent van $all bericht(en) verstuurd.", $waiting ? " Er wachten er nog $waiting.\n" : "\n";
+    return $unsent || $waiting ? 1 : 0;
 }
 
 sub print_settings {

@@ -1,8 +1,11 @@
 # Compiled on first use: the spool for mail that could not go, the reply to the visitor with
-# its daily limit, the private files, and the log line.
+# its daily limit, the files of the private folder, and the log line.
+
+# How many spooled messages a request whose own mail went sends on after its page is out.
+my $SEND_ON_AFTER_REQUEST = 3;
 
 # A form mail that did not go out is kept in the spool when there is room, so that it can be
-# sent later (see --resend); the visitor learns its number. Otherwise it is an error.
+# sent later; the visitor learns its number. Otherwise it is an error.
 sub keep_page {
     my ($dir, $message, $failure, $over_budget) = @_;
     my ($number, $why) = defined $dir ? spool_message($dir, $message) : (undef, 'there is no private folder');
@@ -11,7 +14,7 @@ sub keep_page {
         return message_page(
             '202 Accepted',
             "Uw bericht is bewaard onder nummer $number. Het kon nu niet worden verstuurd "
-                . 'en gaat alsnog weg zodra dat weer kan.',
+                . 'en wordt zo snel mogelijk alsnog verstuurd.',
             'title:Uw bericht is ontvangen'
         );
     }
@@ -27,27 +30,91 @@ sub keep_page {
 }
 
 # Writes the message into the spool as a file of its own, all at once; returns its number,
-# or (undef, why not).
+# or (undef, why not). Counting and writing happen under one lock, so that requests at the
+# same moment cannot together pass the spool's limits.
 sub spool_message {
     my ($dir, $message) = @_;
     my $spool = "$dir/spool";
-    # Another request may make the folder at the same moment.
-    return (undef, "$spool: $!") unless -d $spool || mkdir($spool, 0700) || -d $spool;
-    my ($count, $bytes) = spool_size($spool);
-    # A flood of small mails is bounded by their number too, so that counting stays cheap.
-    return (undef, "the spool is full ($count messages, $bytes of $SPOOL_LIMIT bytes)")
-        if $bytes + length $message > $SPOOL_LIMIT || $count >= $MAX_SPOOLED;
-    my @digits = ('A' .. 'H', 'J' .. 'N', 'P' .. 'Z', '2' .. '9');
-    my $number;
-    do {
-        $number = join q{}, map { $digits[rand @digits] } 1 .. 8;
-        substr $number, 4, 0, q{-};
-    } while -e "$spool/$number.eml";
-    my $temporary = "$spool/.$number.$$.tmp";
-    return $number if write_private_file($temporary, $message) && rename $temporary, "$spool/$number.eml";
+    my $number = eval {
+        my $why = own_folder($spool);
+        die "$why\n" if $why;
+        my $lock = private_file("$dir/spool.lock");
+        flock $lock, 2 or die "$dir/spool.lock: $!\n";    # 2: an exclusive lock
+        my ($count, $bytes) = spool_size($spool);
+        # A flood of small mails is bounded by their number too, so that counting stays cheap.
+        die "the spool is full ($count messages, $bytes of $SPOOL_LIMIT bytes)\n"
+            if $bytes + length $message > $SPOOL_LIMIT || $count >= $MAX_SPOOLED;
+        my @digits = ('A' .. 'H', 'J' .. 'N', 'P' .. 'Z', '2' .. '9');
+        my $name;
+        do {
+            $name = join q{}, map { $digits[rand @digits] } 1 .. 8;
+            substr $name, 4, 0, q{-};
+        } while lstat "$spool/$name.eml";
+        my $temporary = "$spool/.$name.$$.tmp";
+        write_new_file($temporary, $message);
+        if (!rename $temporary, "$spool/$name.eml") {
+            my $error = "$!";
+            unlink $temporary;
+            die "$spool: $error\n";
+        }
+        close $lock;
+        $name;
+    };
+    return $number if defined $number;
+    (my $why = $@) =~ s/\s+\z//;
+    return (undef, $why);
+}
+
+# Opens a new file of the private folder with mode 0600 for reading and writing, never
+# through a link; when another request made it first, that one is checked and opened.
+sub new_private_file {
+    my ($path) = @_;
+    require Fcntl;
+    my $flags = Fcntl::O_RDWR() | Fcntl::O_CREAT() | Fcntl::O_EXCL() | Fcntl::O_NOFOLLOW();
+    if (!sysopen my $fh, $path, $flags, 0600) {
+        my $error = "$!";
+        return private_file($path) if lstat $path;
+        die "$path: $error\n";
+    }
+    else {
+        # Whatever the umask, the file is the script's user's alone.
+        chmod 0600, $fh or die "$path: $!\n";
+        return $fh;
+    }
+}
+
+# Writes a new file of mode 0600, never through a link, in one go and flushed to disk; dies
+# with the reason, and leaves no part of the file behind.
+sub write_new_file {
+    my ($path, $text) = @_;
+    require Fcntl;
+    require IO::Handle;
+    my $flags = Fcntl::O_WRONLY() | Fcntl::O_CREAT() | Fcntl::O_EXCL() | Fcntl::O_NOFOLLOW();
+    sysopen my $fh, $path, $flags, 0600 or die "$path: $!\n";
+    my $written = syswrite $fh, $text;
+    my $whole = defined $written && $written == length $text && chmod(0600, $fh) && $fh->sync;
     my $error = "$!";
-    unlink $temporary;
-    return (undef, "$spool: $error");
+
+    if (!(close($fh) && $whole)) {
+        $error = "$!" if $whole;
+        unlink $path;
+        die "$path: $error\n";
+    }
+    return;
+}
+
+# The whole of a file of the private folder, or (undef, why not): only a regular file of the
+# script's user with mode 0600, read as it was looked at.
+sub read_private_file {
+    my ($path) = @_;
+    my @seen = lstat $path or return (undef, "$path: $!");
+    return (undef, "$path is not a regular file of the script's own") unless own_file(@seen);
+    open my $fh, '<:raw', $path or return (undef, "$path: $!");
+    my @opened = stat $fh;
+    return (undef, "$path was replaced while it was opened") if $opened[0] != $seen[0] || $opened[1] != $seen[1];
+    my $text = do { local $/ = undef; <$fh> };
+    close $fh or return (undef, "$path: $!");
+    return defined $text ? $text : q{};
 }
 
 # The whole of a file, or nothing.
@@ -59,99 +126,188 @@ sub read_file {
     return defined $text ? $text : q{};
 }
 
-# Writes a file that only the script's user may read, in one go and flushed to disk; true
-# when all of it went.
-sub write_private_file {
-    my ($path, $text) = @_;
-    require IO::Handle;
-    my $umask = umask 077;
-    my $opened = open my $fh, '>:raw', $path;
-    umask $umask;
-    return unless $opened;
-    my $written = (print {$fh} $text) && $fh->flush && $fh->sync;
-    return close($fh) && $written;
-}
-
-# How many messages the spool holds and their size in bytes.
+# How many files the spool holds and their size in bytes. Whatever lies there counts, a
+# temporary file left by a failed write as well, so that nothing fills the disk unseen.
 sub spool_size {
     my ($spool) = @_;
-    my @numbers = spooled_numbers($spool);
+    opendir my $dh, $spool or return (0, 0);
+    my @names = grep { !/\A[.][.]?\z/ } readdir $dh;
+    closedir $dh;
     my $bytes = 0;
-    $bytes += -s "$spool/$_.eml" || 0 for @numbers;
-    return (scalar @numbers, $bytes);
+    $bytes += (lstat "$spool/$_")[7] || 0 for @names;
+    return (scalar @names, $bytes);
 }
 
-# The numbers of the messages in the spool.
+# The numbers of the messages in the spool, named as this script names them.
 sub spooled_numbers {
     my ($spool) = @_;
     opendir my $dh, $spool or return;
-    my @numbers = map { /\A([A-Z0-9]{4}-[A-Z0-9]{4})[.]eml\z/ ? $1 : () } readdir $dh;
+    my @numbers = map { /\A([A-HJ-NP-Z2-9]{4}-[A-HJ-NP-Z2-9]{4})[.]eml\z/ ? $1 : () } readdir $dh;
     closedir $dh;
     return @numbers;
 }
 
-# The reply carries only the author's own texts, never anything the visitor typed. Each
-# address gets one a day, within the budget of the hour.
-sub send_reply {
-    my ($dir, $visitor, $from) = @_;
-    return unless first_reply_today($dir, $visitor) && budget($dir, 1);
-    my $failure = send_mail(
-        mail_text(
-            to => [$visitor],
-            from => $from,
-            subject => $REPLY_SUBJECT,
-            body => "$REPLY_MESSAGE\n",
-            auto_reply => 1
-        ),
-        $from
-    );
-    warn_line("the reply was not sent: $failure") if $failure;
+# Sends what the spool holds, oldest first, each only to the site's own addresses, within
+# the hour's budget and at most $most of them; one run at a time. $report hears of each
+# message (its number and why it did not go, or '') and of a stop for the budget (undef and
+# 'spent' or 'unkept'). Returns (sent, not sent, still waiting), or nothing when another run
+# holds the lock.
+sub send_spooled {
+    my ($dir, $most, $report) = @_;
+    my $spool = "$dir/spool";
+    my $why = own_folder($spool);
+    die "$why\n" if $why;
+    my $lock = private_file("$dir/resend.lock");
+    return unless flock $lock, 6;    # 6: exclusive, without waiting
+    my @numbers = map { $_->[1] } sort { $a->[0] <=> $b->[0] || $a->[1] cmp $b->[1] }
+        map { [(lstat "$spool/$_.eml")[9] || 0, $_] } spooled_numbers($spool);
+    my ($sent, $unsent) = (0, 0);
+
+    while (@numbers && $sent + $unsent < $most) {
+        my ($granted, $kept) = budget($dir, 1);
+        if (!$granted || !$kept) {
+            $report->(undef, $kept ? 'spent' : 'unkept');
+            last;
+        }
+        my $number = shift @numbers;
+        my $failure = send_spooled_message("$spool/$number.eml");
+        $report->($number, $failure);
+        $failure ? $unsent++ : $sent++;
+    }
+    close $lock;
+    return ($sent, $unsent, scalar @numbers);
+}
+
+# Sends one spooled message after checking that this script wrote it: a file of its own
+# whose recipients are all the site's own addresses. Returns '' when it went and was
+# removed, else why not.
+sub send_spooled_message {
+    my ($file) = @_;
+    my ($message, $why) = read_private_file($file);
+    return "left alone: $why" unless defined $message;
+    my $split = index $message, "\n\n";
+    return 'left alone: it has no header' if $split < 0;
+    (my $head = substr $message, 0, $split) =~ s/\n[ \t]+/ /g;
+    my %site = map { (lc $_ => 1) } address_list($RECIPIENTS);
+    my (@to, @from);
+
+    for my $line (split /\n/, $head) {
+        my ($name, $value) = $line =~ /\A([^:\s]+):[ \t]*(.*)\z/ or return 'left alone: a broken header';
+        return "left alone: it has a $name header" if $name =~ /\A(?:Resent-[\w-]+|Cc|Bcc)\z/i;
+        push @to, split /\s*,\s*/, $value if lc $name eq 'to';
+        push @from, $value if lc $name eq 'from';
+    }
+    my @foreign = grep { !$site{lc $_} } @to, @from;
+    return 'left alone: not to the site\'s own addresses (' . join(', ', @foreign) . ')'
+        if @foreign || !@to || @from != 1;
+    my $failure = send_mail($message, valid_address($from[0]));
+    return $failure if $failure;
+    return "sent, but it cannot be removed: $!" unless unlink $file;
+    return q{};
+}
+
+# After the page of a request whose own mail went: a few waiting messages go on, quietly.
+sub send_on_spooled {
+    my ($dir) = @_;
+    eval {
+        send_spooled(
+            $dir,
+            $SEND_ON_AFTER_REQUEST,
+            sub {
+                my ($number, $failure) = @_;
+                warn_line(defined $number ? "spooled message $number: $failure" : "the spool waits: budget $failure")
+                    if $failure;
+            }
+        );
+        1;
+    } or warn_line("the spool cannot be sent on: $@");
     return;
 }
 
-# Whether $visitor had no reply in the last 24 hours; notes this one. Addresses are kept as
-# keyed hashes only.
-sub first_reply_today {
-    my ($dir, $visitor) = @_;
-    return 1 unless defined $dir;
+# The reply carries only the author's own texts, never anything the visitor typed. Each
+# address gets one a day, within the budget of the hour; when either cannot be kept, no
+# reply goes. The look-up, the sending and the note happen under one lock, and an address
+# is noted only when its reply went.
+sub send_reply {
+    my ($dir, $visitor, $from) = @_;
     my $now = time;
-    my $first = eval {
+    my $outcome = eval {
         require Digest::SHA;
-        my $mark = Digest::SHA::hmac_sha256_hex(lc $visitor, private_key($dir));
+        my $mark = Digest::SHA::hmac_sha256_hex(reply_identity($visitor), private_key($dir));
         locked_list(
             "$dir/replies",
             sub {
-                my @recent = grep { /\A([0-9]+) [0-9a-f]{64}\z/ && $1 > $now - 86_400 } @_;
-                my $seen = grep { substr($_, -64) eq $mark } @recent;
-                return ($seen ? \@recent : [@recent, "$now $mark"], !$seen);
+                # A time to come was not written by this script.
+                my @recent = grep { /\A([0-9]+) [0-9a-f]{64}\z/ && $1 > $now - 86_400 && $1 <= $now } @_;
+                return (\@recent, 'already had one today') if grep { substr($_, -64) eq $mark } @recent;
+                my ($granted, $kept) = budget($dir, 1);
+                return (\@recent, 'the sending budget cannot be kept')        unless $kept;
+                return (\@recent, 'the sending budget of this hour is spent') unless $granted;
+                my $failure = send_mail(
+                    mail_text(
+                        to => [$visitor],
+                        from => $from,
+                        subject => $REPLY_SUBJECT,
+                        body => "$REPLY_MESSAGE\n",
+                        auto_reply => 1
+                    ),
+                    $from
+                );
+                return (\@recent,                $failure) if $failure;
+                return ([@recent, "$now $mark"], q{});
             }
         );
     };
-    return $first if defined $first;
-    warn_line("the replies in $dir cannot be counted ($@): the limit of one a day is not enforced");
-    return 1;
+    if (!defined $outcome) {
+        (my $why = $@) =~ s/\s+\z//;
+        warn_line("the reply was not sent: the replies in $dir cannot be counted ($why)");
+    }
+    elsif ($outcome ne q{} && $outcome ne 'already had one today') {
+        warn_line("the reply was not sent: $outcome");
+    }
+    return;
 }
 
-# A random key of this folder's own, made on first use, so that the hashes say nothing
-# outside it.
+# The address as the one-a-day rule counts it: name+tag@domain is name@domain.
+sub reply_identity {
+    my ($address) = @_;
+    my ($local, $domain) = lc($address) =~ /\A(.*)\@([^\@]*)\z/;
+    $local =~ s/[+].*//s;
+    return "$local\@$domain";
+}
+
+# A random key of this folder's own, made once, so that the hashes say nothing outside it.
+# It goes into place by a link, which never replaces a key another request made first.
 sub private_key {
     my ($dir) = @_;
     my $file = "$dir/key";
-    my $key = read_file($file);
-    return $key if defined $key && length $key >= 32;
+    my ($key, $why) = read_private_file($file);
+    return $key  if defined $key && length $key >= 32;
+    die "$why\n" if lstat $file;
     $key = join q{}, map { sprintf '%02x', rand 256 } 1 .. 32;
     if (open my $random, '<:raw', '/dev/urandom') {
         $key = unpack 'H*', $key if read $random, $key, 32;
         close $random;
     }
-    die "$file: $!\n" unless write_private_file($file, $key);
+    my $temporary = "$dir/.key.$$.tmp";
+    write_new_file($temporary, $key);
+    my $linked = link $temporary, $file;
+    my $error = "$!";
+    unlink $temporary;
+    die "$file: $error\n" unless $linked || lstat $file;
+    ($key, $why) = read_private_file($file);
+    die "$why\n" unless defined $key && length $key >= 32;
     return $key;
 }
 
+# One line for the web server's error log, which some servers write as it comes: the
+# script's name and the time first.
 sub warn_line {
     my ($text) = @_;
     $text =~ s/[\r\n]+/ /g;
-    print {*STDERR} script_file(), ": $text\n";
+    my @now = gmtime;
+    printf {*STDERR} "%s %04d-%02d-%02d %02d:%02d:%02d UTC: %s\n", script_file(), $now[5] + 1900, $now[4] + 1,
+        @now[3, 2, 1, 0], $text;
     return;
 }
 

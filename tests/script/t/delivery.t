@@ -143,7 +143,10 @@ subtest 'the installation page: a GET without a query' => sub {
     $page = page_of(run_cgi($broken, method => 'GET', type => undef, body => ''));
     like($page, qr/Mailprogramma bruikbaar: nee/, 'a missing mail program: no');
     like($page, qr/Privémap bruikbaar: nee/, 'an unusable folder: no');
-    for my $req (['GET with a query' => 'GET', 'x=1'], ['HEAD' => 'HEAD', ''], ['DELETE' => 'DELETE', '']) {
+    my $head = run_cgi($script, method => 'HEAD', type => undef, body => '');
+    is($head->{status}, 200, 'HEAD: 200, as GET');
+    is($head->{body}, '', 'HEAD: the head alone');
+    for my $req (['GET with a query' => 'GET', 'x=1'], ['DELETE' => 'DELETE', '']) {
         my ($what, $method, $query) = @$req;
         my $r = run_cgi($script, method => $method, type => undef, body => '', env => { QUERY_STRING => $query });
         is($r->{status}, 405, "$what: 405");

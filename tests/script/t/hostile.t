@@ -64,7 +64,8 @@ my @cases = (
       expect => [400, 0] },
     { name => 'declared length with blanks and zeros in front', body => urlencode(@ok),
       length => ' 00' . length(urlencode(@ok)) . ' ', expect => { fixed => [200, 1], variable => [200, 2] } },
-    { name => 'no declared length', body => urlencode(@ok), length => undef, expect => [400, 0] },
+    { name => 'no declared length (a chunked body)', body => urlencode(@ok), length => undef,
+      expect => { fixed => [200, 1], variable => [200, 2] } },
     { name => 'declared length not a number', body => 'email=v%40voorbeeld.nl&bericht=x', length => '12abc',
       expect => [400, 0] },
     { name => 'broken percent escapes', body => 'email=v%40voorbeeld.nl&to=info%40site.nl&bericht=a%zz%4%&%=%&x%y=%%',
@@ -150,12 +151,18 @@ for my $mode (sort keys %scripts) {
     }
 }
 
-subtest 'no declared length: the body is not read, the form counts as empty' => sub {
-    clear_mails();
-    my $res = run_cgi($scripts{fixed}, type => $FORM, body => urlencode(@ok), length => undef);
-    is($res->{status}, 400, 'refused');
-    like(page_of($res), qr/Het formulier was leeg/, 'says the form was empty');
-    is(scalar(mails()), 0, 'no mail');
+subtest 'no declared length (a chunked body): read to its end within the cap, or refused' => sub {
+    for my $case (['a body within the cap' => urlencode(@ok), 200, 1],
+                  ['a body past the cap' => urlencode(@ok, opvulling => 'x' x 1_000_000), 413, 0],
+                  ['no body at all' => '', 400, 0]) {
+        my ($what, $body, $status, $sent) = @$case;
+        clear_mails();
+        my $res = run_cgi($scripts{fixed}, type => $FORM, body => $body, length => undef);
+        is($res->{status}, $status, "$what: $status");
+        is(scalar(mails()), $sent, "$what: $sent mail(s)");
+        like(page_of($res), qr/te groot: er kan hoogstens 1\.000\.000 bytes/, "$what: says how much may be sent")
+            if $status == 413;
+    }
 };
 
 subtest 'email must be one valid address' => sub {

@@ -226,6 +226,9 @@ PM
                   ['non-ASCII subject' => 'Reactie ✓ één', ['strict.pm', 'compiled on demand', 'warnings on']]) {
         my ($name, $subject, $want) = @$case;
         my $script = generate(recipient => 'info@site.nl', subject => $subject);
+        # The first request makes the budget's file, which takes a module; every later one
+        # finds it.
+        post_form($script, email => 'v@voorbeeld.nl', bericht => 'eerste');
         clear_mails();
         my $res = run_cgi($script, type => 'application/x-www-form-urlencoded',
                           body => urlencode(email => 'v@voorbeeld.nl', bericht => 'Hallo é'),
