@@ -16,7 +16,8 @@ sub private_dir {
 # The private folder, made when missing, and why it cannot be used ('' when it can).
 sub private_dir_state {
     my $dir = private_dir_path();
-    return ($dir, $dir eq q{} ? 'there is no home folder' : own_folder($dir));
+    return ($dir, 'there is no home folder') if $dir eq q{};
+    return ($dir, own_folder($dir) || own_contents($dir));
 }
 
 # Where the private folder is, as set or by default; '' when there is no home folder.
@@ -29,6 +30,9 @@ sub private_dir_path {
     ($name) = $name =~ /\A([\w.-]*)\z/;
     return defined $home ? "$home/.vantrel-$name" : q{};
 }
+
+# The files the script keeps in its private folder.
+my @PRIVATE_FILES = qw(sent replies key spool.lock resend.lock);
 
 # Makes $dir when missing and checks that it is a folder the script may trust; returns why
 # not, or ''. Its own folder open to others is closed to them.
@@ -46,6 +50,16 @@ sub own_folder {
     chmod 0700, $dir or return "$dir: $!" if $seen[2] & 077;
     return "$dir cannot be written in by the script" if !-w _ || !-x _;
     return q{};
+}
+
+# Why what lies in the private folder under the names the script uses is not its own, or ''.
+sub own_contents {
+    my ($dir) = @_;
+    for my $name (@PRIVATE_FILES) {
+        my @seen = lstat "$dir/$name" or next;
+        return "$dir/$name is not a regular file of the script's own" unless own_file(@seen);
+    }
+    return lstat("$dir/spool") ? own_folder("$dir/spool") : q{};
 }
 
 # Opens a file of the private folder for reading and writing, made with mode 0600 when it is

@@ -92,17 +92,10 @@ sub check_report {
     return @problems ? 1 : 0;
 }
 
-# Why the files of a usable private folder cannot be used, or '': each must be a regular
-# file of the script's own, and the budget's file must take a write.
+# Why the files of a usable private folder cannot be used, or '': the budget's file must take
+# a write.
 sub private_files_problem {
     my ($dir) = @_;
-    for my $name (qw(sent replies key spool.lock resend.lock)) {
-        my @seen = lstat "$dir/$name" or next;
-        return "$dir/$name is not a regular file of the script's own" unless own_file(@seen);
-    }
-    if (my @seen = lstat "$dir/spool") {
-        return "$dir/spool is not a folder of the script's own" if !-d _ || $seen[4] != $>;
-    }
     return q{} if eval {
         locked_list("$dir/sent", sub { return ([@_], 1) });
         1;

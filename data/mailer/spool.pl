@@ -91,8 +91,11 @@ sub write_new_file {
     require IO::Handle;
     my $flags = Fcntl::O_WRONLY() | Fcntl::O_CREAT() | Fcntl::O_EXCL() | Fcntl::O_NOFOLLOW();
     sysopen my $fh, $path, $flags, 0600 or die "$path: $!\n";
+    # Whatever the umask, only the script's user may read it. A statement of its own: taint
+    # mode refuses chmod in one that has touched the visitor's text.
+    my $closed = chmod 0600, $fh;
     my $written = syswrite $fh, $text;
-    my $whole = defined $written && $written == length $text && chmod(0600, $fh) && $fh->sync;
+    my $whole = $closed && defined $written && $written == length $text && $fh->sync;
     my $error = "$!";
 
     if (!(close($fh) && $whole)) {
@@ -164,46 +167,46 @@ sub send_spooled {
     my ($sent, $unsent) = (0, 0);
 
     while (@numbers && $sent + $unsent < $most) {
-        my ($granted, $kept) = budget($dir, 1);
-        if (!$granted || !$kept) {
-            $report->(undef, $kept ? 'spent' : 'unkept');
-            last;
+        my $file = "$spool/$numbers[0].eml";
+        my ($message, $why) = spooled_message($file);
+        if (defined $message) {
+            my ($granted, $kept) = budget($dir, 1);
+            if (!$granted || !$kept) {
+                $report->(undef, $kept ? 'spent' : 'unkept');
+                last;
+            }
+            $why = send_mail($message, $message =~ /^From: (\S+)$/m ? valid_address($1) : undef);
+            $why = "sent, but it cannot be removed: $!" if !$why && !unlink $file;
         }
-        my $number = shift @numbers;
-        my $failure = send_spooled_message("$spool/$number.eml");
-        $report->($number, $failure);
-        $failure ? $unsent++ : $sent++;
+        $report->(shift @numbers, $why);
+        $why ? $unsent++ : $sent++;
     }
     close $lock;
     return ($sent, $unsent, scalar @numbers);
 }
 
-# Sends one spooled message after checking that this script wrote it: a file of its own
-# whose recipients are all the site's own addresses. Returns '' when it went and was
-# removed, else why not.
-sub send_spooled_message {
+# A spooled message when this script wrote it: a file of its own whose recipients and sender
+# are all the site's own addresses; else (undef, why it is left alone).
+sub spooled_message {
     my ($file) = @_;
     my ($message, $why) = read_private_file($file);
-    return "left alone: $why" unless defined $message;
+    return (undef, "left alone: $why") unless defined $message;
     my $split = index $message, "\n\n";
-    return 'left alone: it has no header' if $split < 0;
+    return (undef, 'left alone: it has no header') if $split < 0;
     (my $head = substr $message, 0, $split) =~ s/\n[ \t]+/ /g;
     my %site = map { (lc $_ => 1) } address_list($RECIPIENTS);
     my (@to, @from);
 
     for my $line (split /\n/, $head) {
-        my ($name, $value) = $line =~ /\A([^:\s]+):[ \t]*(.*)\z/ or return 'left alone: a broken header';
-        return "left alone: it has a $name header" if $name =~ /\A(?:Resent-[\w-]+|Cc|Bcc)\z/i;
+        my ($name, $value) = $line =~ /\A([^:\s]+):[ \t]*(.*)\z/ or return (undef, 'left alone: a broken header');
+        return (undef, "left alone: it has a $name header") if $name =~ /\A(?:Resent-[\w-]+|Cc|Bcc)\z/i;
         push @to, split /\s*,\s*/, $value if lc $name eq 'to';
         push @from, $value if lc $name eq 'from';
     }
     my @foreign = grep { !$site{lc $_} } @to, @from;
-    return 'left alone: not to the site\'s own addresses (' . join(', ', @foreign) . ')'
+    return (undef, q{left alone: not to the site's own addresses (} . join(', ', @foreign) . ')')
         if @foreign || !@to || @from != 1;
-    my $failure = send_mail($message, valid_address($from[0]));
-    return $failure if $failure;
-    return "sent, but it cannot be removed: $!" unless unlink $file;
-    return q{};
+    return $message;
 }
 
 # After the page of a request whose own mail went: a few waiting messages go on, quietly.

@@ -133,10 +133,17 @@ sub generate {
     return $path;
 }
 
+# How a script is started: as it is, or with VANTREL_TAINT=1 under perl -T, so that every test
+# runs in taint mode as well.
+sub as_run {
+    my ($script) = @_;
+    return $ENV{VANTREL_TAINT} ? ('perl', '-T', $script) : ($script);
+}
+
 # Runs the script from a shell, without a CGI environment; returns its output and exit code.
 sub run_shell {
     my ($script, @args) = @_;
-    my $out = "$WORK/shell" . ++$counter;
+    my $out = "$WORK/shell" . ++$counter . "-$$";
     my $pid = fork;
     die "fork: $!" unless defined $pid;
     if (!$pid) {
@@ -144,7 +151,8 @@ sub run_shell {
         open STDOUT, '>', $out or die $!;
         open STDERR, '>&', \*STDOUT or die $!;
         %ENV = (PATH => '/usr/bin:/bin', HOME => $WORK);
-        exec { $script } $script, @args or die "exec $script: $!";
+        my @command = as_run($script);
+        exec { $command[0] } @command, @args or die "exec @command: $!";
     }
     waitpid $pid, 0;
     my $exit = $? >> 8;
@@ -170,7 +178,7 @@ sub spooled {
 # Runs the script as a web server would: executes it with a CGI environment and the body
 # on standard input. Returns status, headers (lower-case names), body, stderr and exit.
 # With perl => [switches] the script runs as `perl SWITCHES script` instead; stdin => a handle
-# gives the body from it instead.
+# gives the body from it instead; prefix => [command] starts it through that command.
 sub run_cgi {
     my ($script, %req) = @_;
     my $body = defined $req{body} ? $req{body} : '';
@@ -198,7 +206,8 @@ sub run_cgi {
         open STDOUT, '>', $out or die $!;
         open STDERR, '>', $err or die $!;
         %ENV = %env;
-        my @command = $req{perl} ? ('perl', @{ $req{perl} }, $script) : ($script);
+        my @command = $req{perl} ? ('perl', @{ $req{perl} }, $script) : as_run($script);
+        unshift @command, @{ $req{prefix} } if $req{prefix};
         exec { $command[0] } @command or die "exec @command: $!";
     }
     waitpid $pid, 0;
