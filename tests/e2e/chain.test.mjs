@@ -64,7 +64,8 @@ const perlString = (text) => `'${text.replace(/[\\']/g, '\\$&')}'`;
 // Types the steps into the main window and presses "Opslaan"; returns the script as
 // { path, url, file, privateDir }, installed on the web server. "Mail prog:" gets the path of
 // Postfix's own sendmail command, as the author would look it up. The private folder is one
-// of the web server's user outside anything served, unless another is given.
+// of the web server's user outside anything served, as the help text tells, unless another
+// is given; with privateDir null the script keeps its default, in the user's home folder.
 function saveScript(title, steps, { privateDir = ownPrivateDir(title) } = {}) {
   const sendmail = sendmailPath();
   const all = [['Text7', sendmail], ...steps, ['Text9', title]];
@@ -77,7 +78,8 @@ function saveScript(title, steps, { privateDir = ownPrivateDir(title) } = {}) {
   assert.equal(dirname(path), programDir);
   assert.equal(statSync(path).mode & 0o755, 0o755, 'the saved script is executable for the web server');
   const script = { path, privateDir };
-  setSettings(script, { PRIVATE_DIR: perlString(privateDir) });
+  if (privateDir === null) Object.assign(script, web.install(script.path));
+  else setSettings(script, { PRIVATE_DIR: perlString(privateDir) });
   return script;
 }
 
@@ -620,6 +622,58 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       const ref = reference(kept.result.text);
       assertOnlyMail(kept.got, {});
       assert.deepEqual(spooled(script).map((f) => [f.name, f.text.includes(t)]), [[`${ref}.eml`, true]]);
+    });
+  });
+
+  describe('the limits where the script really runs', () => {
+    const replySteps = (subject) => [['Text1', typed(SITE)], ['Check2', '1'], ['Text10', subject], ['Text11', 'Tot snel.']];
+    const installationText = async (script) => {
+      const context = await browser.newContext();
+      try {
+        const p = await context.newPage();
+        await p.goto(script.url);
+        return await p.locator('body').innerText();
+      } finally {
+        await context.close();
+      }
+    };
+
+    test('with its default folder, which the web server\'s user cannot make, form mails go, no reply does, and the page says "nee"', async () => {
+      // The home folder of www-data is root's on a stock Debian.
+      const script = saveScript('thuismap', replySteps(token('geen-antwoord')), { privateDir: null });
+      setSettings(script, { MAILS_PER_HOUR: '2' });
+      const page = formPage('thuismap', script.url, [['to', 'hidden', SITE], ...contactFields]);
+      for (let i = 0; i < 3; i++) {
+        const t = token('thuismap');
+        const { result, got } = await delivered(() => visit(page, { name: 'Thuis', email: VISITOR, bericht: t }));
+        assert.equal(result.status, 200, result.text);
+        assertOnlyMail(got, { site: 1 });
+        assert.ok(got.site[0].text.includes(t));
+      }
+      const text = await installationText(script);
+      assert.ok(text.includes('Privémap bruikbaar: nee'), text);
+      assert.match(text, /geen antwoorden naar bezoekers/);
+      const check = fromShell(script);
+      assert.equal(check.status, 1, check.stdout);
+      assert.match(check.stdout, /Antwoord aan bezoeker:\s+uit, zolang de privémap niet bruikbaar is/);
+      assert.match(check.stdout, /Oplossing: maak buiten de webmap een map/);
+    });
+
+    test('with a folder set up as the help text says, the budget and one reply a day hold', async () => {
+      const script = saveScript('opgezet', replySteps(token('antwoord')));
+      setSettings(script, { MAILS_PER_HOUR: '3' });
+      const page = formPage('opgezet', script.url, [['to', 'hidden', SITE], ...contactFields]);
+      const send = () => delivered(() => visit(page, { name: 'Opgezet', email: VISITOR, bericht: token('opgezet') }));
+      const first = await send();
+      assert.equal(first.result.status, 200);
+      assertOnlyMail(first.got, { site: 1, visitor: 1 });
+      const second = await send();
+      assert.equal(second.result.status, 200);
+      assertOnlyMail(second.got, { site: 1 });
+      const third = await send();
+      assert.equal(third.result.status, 202, third.result.text);
+      assertOnlyMail(third.got, {});
+      assert.ok((await installationText(script)).includes('Privémap bruikbaar: ja'));
     });
   });
 
