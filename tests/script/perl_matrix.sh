@@ -28,6 +28,7 @@ host_usr=/run/vantrel-host/usr
 # host's loader, with the host's libraries ahead of the chroot's.
 host_program_wrapper() {
   local root=$1 wrapper=$2 binary=$3 loader="" dirs=() line lib
+  [ -x "$binary" ] || fail "$binary not found: build it first"
   while read -r line; do
     case $line in
       *' => '/*) lib=${line#* => }; lib=$(realpath "${lib%% (*}"); dirs+=("$(dirname "$lib")") ;;
