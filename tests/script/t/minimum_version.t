@@ -1,10 +1,12 @@
-# The oldest Perl the script's syntax needs is no newer than the one its opening comment names.
-# Perl::MinimumVersion finds it, in a saved script and in each file of VANTREL_MAILER_PARTS
-# (paths between blanks) when set; the code kept as text for on-demand compilation counts too.
+# The oldest Perl the script's syntax and modules need is no newer than the one its opening
+# comment names. Perl::MinimumVersion and Module::CoreList find it, in a saved script and in
+# each file of VANTREL_MAILER_PARTS (paths between blanks) when set; the code kept as text for
+# on-demand compilation counts too.
 use strict;
 use warnings;
 use Test::More;
 use PPI;
+use Module::CoreList;
 use Perl::MinimumVersion;
 use MailerTest;
 
@@ -31,6 +33,15 @@ sub needs {
         $version = $reason->version;
         $why = $reason->rule . ($reason->element ? ' at line ' . $reason->element->line_number
                                                    . ': ' . $reason->element->content : '');
+    }
+    # A stock Perl carries every module the script loads, from the release that brought it.
+    for my $include (@{ $pmv->Document->find('PPI::Statement::Include') || [] }) {
+        my $module = $include->module;
+        next unless $module =~ /\A[A-Z]/;
+        my $first = Module::CoreList->first_release($module);
+        return (undef, "$module, at line " . $include->line_number . ', comes with no Perl') unless $first;
+        ($version, $why) = (version->parse($first), "$module, first in the Perl of that version")
+            if version->parse($first) > $version;
     }
     for my $rule (@later_syntax) {
         my ($at_least, $what, $finder) = @$rule;
