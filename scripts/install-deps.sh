@@ -11,6 +11,7 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            xdotool desktop-file-utils libglib2.0-bin
            at-spi2-core dbus-x11 python3-pyatspi
            tidy libperl-minimumversion-perl libperl-critic-perl
+           mmdebstrap debian-archive-keyring
            clang-format clang-tidy)
 # The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.
 windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl

@@ -1,6 +1,7 @@
 #!/usr/bin/perl
 # Form mailer: mails the fields of a web form to the site's own address and thanks the visitor.
-# Needs nothing beyond a stock Perl (5.10 or later) and a sendmail-compatible mail program.
+# Needs nothing beyond a stock Perl (5.10 or later; tested on 5.32 to 5.40) and a
+# sendmail-compatible mail program.
 use strict;
 # Every warning on, for all the code as the -w switch does: loading warnings.pm for the same
 # would cost more than the rest of a usual request.

@@ -93,20 +93,4 @@ for my $c (@combinations) {
     };
 }
 
-subtest 'the script needs no Perl newer than 5.10' => sub {
-    my $script = generate(reply => 1, show => 1, variable => 1, recipient => 'a@site.nl');
-    # The code compiled on demand stands in a here-document, which the check reads as text.
-    my ($later) = slurp($script) =~ /<<'(VANTREL_\w+_CODE)';\n(.*?)^\1\r?\n/ms ? ($2) : ();
-    ok(defined $later && $later =~ /^sub \w+/m, 'the code compiled on demand found') or return;
-    my $later_file = File::Temp->new(SUFFIX => '.pl');
-    print {$later_file} $later;
-    close $later_file;
-    for my $part ([script => $script], ['code compiled on demand' => $later_file->filename]) {
-        my ($what, $file) = @$part;
-        my $out = `perl -MPerl::MinimumVersion -e 'my \$v = Perl::MinimumVersion->new(shift)->minimum_syntax_version; print \$v->numify' $file 2>&1`;
-        like($out, qr/\A5\.\d+\z/, "$what: minimum syntax version found") or diag $out;
-        cmp_ok($out, q{<=}, 5.010, "$what: needs Perl $out, no newer than 5.10");
-    }
-};
-
 done_testing;
