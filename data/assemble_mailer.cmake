@@ -1,13 +1,12 @@
 # Joins the form mailer's parts into the one mailer.cgi a web author uploads:
 #   cmake -DSOURCE_DIR=DIR -DOUTPUT=FILE "-DAT_START=a.pl;b.pl" "-DON_DEMAND=c.pl;d.pl" -P assemble_mailer.cmake
-# The parts compiled at every start stand as they are; those compiled on first use go, as
-# text, into the here-document of on_demand_code, which the first call of one of their subs
-# compiles. The #line in front makes their warnings and errors name their line in the script.
-set(_terminator VANTREL_ON_DEMAND_CODE)
+# The parts compiled at every start stand as they are; those compiled on first use follow
+# __DATA__, where on_demand_code reads them when the first call of one of their subs compiles
+# them. The #line in front makes their warnings and errors name their line in the script.
 
 function(read_part name out)
   file(READ ${SOURCE_DIR}/${name} _text)
-  string(REGEX MATCH "(^|\n)(${_terminator}|__END__)(\r?\n|$)" _clash "${_text}")
+  string(REGEX MATCH "(^|\n)(__END__|__DATA__)(\r?\n|$)" _clash "${_text}")
   if(_clash)
     message(FATAL_ERROR "${name}: a line that would end the script early: ${CMAKE_MATCH_2}")
   endif()
@@ -23,11 +22,21 @@ foreach(part IN LISTS AT_START)
   string(APPEND _script "${_text}\n")
 endforeach()
 
+# The glue counts its own lines: the first line after __DATA__ is __LINE__ + 9.
 string(APPEND _script
   "# --- Compiled on first use -----------------------------------------------------------------\n"
-  "# Written by the build from the parts that follow; see AUTOLOAD above.\n"
+  "# The parts after __DATA__, which perl does not even read at start-up; the build writes them\n"
+  "# there from their files. See AUTOLOAD above.\n"
   "sub on_demand_code {\n"
-  "    return '#line ' . (__LINE__ + 1) . ' \"' . __FILE__ . qq{\"\\n} . <<'${_terminator}';\n")
+  "    my $first_line = __LINE__ + 9;\n"
+  "    local $/ = undef;\n"
+  "    # The script's own text, which taint mode counts as input like any file.\n"
+  "    my ($code) = <DATA> =~ /\\A(.*)\\z/s;\n"
+  "    close DATA;\n"
+  "    return qq{#line $first_line \"} . __FILE__ . qq{\"\\n$code};\n"
+  "}\n"
+  "\n"
+  "__DATA__\n")
 set(_first TRUE)
 foreach(part IN LISTS ON_DEMAND)
   read_part(${part} _text)
@@ -37,7 +46,7 @@ foreach(part IN LISTS ON_DEMAND)
   set(_first FALSE)
   string(APPEND _script "${_text}")
 endforeach()
-string(APPEND _script "\n1;\n${_terminator}\n}\n\n__END__\n")
+string(APPEND _script "\n1;\n")
 
 # Written only when it changed, so that what depends on it is not rebuilt for nothing.
 set(_old "")

@@ -1,7 +1,7 @@
 # Compiled at every start: the one way to the code that few requests need. Perl spends more
 # time compiling this script than running a usual request, so the parts that request does not
 # use (other kinds of request, refusals and error pages, the spool, the reply, the check from
-# a shell) wait as text in on_demand_code, which the build writes from their files. The first
+# a shell) wait after __DATA__, where the build writes them from their files. The first
 # call of any sub among them compiles them all, and later calls go straight to the sub;
 # callers do not know which half a sub is in.
 

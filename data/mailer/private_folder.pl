@@ -27,7 +27,8 @@ sub private_dir_path {
     my ($home) = ((getpwuid $>)[7] || q{}) =~ m{\A(/[^\0]*)\z};
     (my $name = $0) =~ s{\A.*[/\\]|[.]cgi\z}{}g;
     $name =~ tr/A-Za-z0-9._-/_/c;
-    ($name) = $name =~ /\A([\w.-]*)\z/;
+    # Spelt out: \w in a class costs more to compile than the rest of this sub.
+    ($name) = $name =~ /\A([A-Za-z0-9_.-]*)\z/;
     return defined $home ? "$home/.vantrel-$name" : q{};
 }
 

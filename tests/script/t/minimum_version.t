@@ -1,6 +1,6 @@
 # The oldest Perl the script's syntax and modules need is no newer than the one its opening
 # comment names. Perl::MinimumVersion and Module::CoreList find it, in a saved script and in
-# each file of VANTREL_MAILER_PARTS (paths between blanks) when set; the code kept as text for
+# each file of VANTREL_MAILER_PARTS (paths between blanks) when set; the code kept after __DATA__ for
 # on-demand compilation counts too.
 use strict;
 use warnings;
@@ -52,14 +52,11 @@ sub needs {
     return ($version, $why);
 }
 
-# A file and the on-demand code in its here-documents, each as a piece of source.
+# A file and the on-demand code after its __DATA__, each as a piece of source.
 sub pieces {
     my ($what, $text) = @_;
-    my @pieces = ([$what => $text]);
-    while ($text =~ /<<'(VANTREL_\w+_CODE)';\n(.*?)^\1\r?\n/msg) {
-        push @pieces, ["$what, the code kept in $1" => $2];
-    }
-    return @pieces;
+    my ($code, $later) = split /^__DATA__\r?\n/m, $text, 2;
+    return ([$what => $code], defined $later ? (["$what, the code after __DATA__" => $later]) : ());
 }
 
 my $script = generate(reply => 1, show => 1, variable => 1, recipient => 'a@site.nl');

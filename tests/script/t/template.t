@@ -36,7 +36,7 @@ subtest 'the template holds what the rows search for, once and in its place' => 
         my @inside = grep { index($part->[1], $_) >= 0 } @placeholders, $sample_recipient;
         is_deeply(\@inside, [], "$part->[0].txt holds no placeholder");
     }
-    like($template, qr/\n__END__\n\z/, 'the template ends after __END__, so the extra line end is harmless');
+    like($template, qr/\n__DATA__\n.*\n1;\n\z/s, 'the code compiled on first use ends the template, so the extra line end is harmless');
     unlike($template, qr/\r/, 'plain LF line ends');
 };
 
@@ -88,9 +88,20 @@ for my $c (@combinations) {
             is($res->{stderr}, '', "perl @$flags: the code compiled on demand runs without a word of warning");
         }
         my $text = slurp($script);
-        like($text, qr/\n__END__\n\r\n\z/, 'ends with __END__ and the line end of the Save');
+        like($text, qr/\n1;\n\r\n\z/, 'ends with the code compiled on first use and the line end of the Save');
         ok(-x $script, 'the Save made it executable');
     };
 }
+
+subtest 'a warning in the code compiled on first use names its line in the saved script' => sub {
+    my $script = generate(recipient => 'info@site.nl');
+    my @lines = split /^/, slurp($script);
+    my ($at) = grep { $lines[$_] =~ /^sub empty_page \{/ } 0 .. $#lines;
+    ok(defined $at, 'a sub of that code found') or return;
+    splice @lines, $at + 1, 0, "    my \$unused = undef . 'x';\n";
+    spew($script, join '', @lines);
+    my $res = run_cgi($script, type => 'application/x-www-form-urlencoded', body => '&&');
+    like($res->{stderr}, qr/ at \Q$script\E line @{[$at + 2]}\.\n/, 'the line of the warning');
+};
 
 done_testing;
