@@ -1,14 +1,18 @@
 # Joins the form mailer's parts into the one mailer.cgi a web author uploads:
 #   cmake -DSOURCE_DIR=DIR -DOUTPUT=FILE "-DAT_START=a.pl;b.pl" "-DON_DEMAND=c.pl;d.pl" -P assemble_mailer.cmake
 # The parts compiled at every start stand as they are; those compiled on first use follow
-# __DATA__, where on_demand_code reads them when the first call of one of their subs compiles
-# them. The #line in front makes their warnings and errors name their line in the script.
+# __DATA__, where AUTOLOAD finds the part of a sub when it is first called and compiles it,
+# with a #line that makes its warnings and errors name their line in the script.
 
 function(read_part name out)
   file(READ ${SOURCE_DIR}/${name} _text)
   string(REGEX MATCH "(^|\n)(__END__|__DATA__)(\r?\n|$)" _clash "${_text}")
   if(_clash)
     message(FATAL_ERROR "${name}: a line that would end the script early: ${CMAKE_MATCH_2}")
+  endif()
+  string(REGEX MATCH "(^|\n)## part " _clash "${_text}")
+  if(_clash)
+    message(FATAL_ERROR "${name}: a line starting with \"## part \", which marks where a part begins")
   endif()
   if(NOT _text MATCHES "\n$")
     message(FATAL_ERROR "${name}: the last line has no line end")
@@ -22,18 +26,19 @@ foreach(part IN LISTS AT_START)
   string(APPEND _script "${_text}\n")
 endforeach()
 
-# The glue counts its own lines: the first line after __DATA__ is __LINE__ + 9.
+# The glue counts its own lines: the first line after __DATA__ is __LINE__ + 9. Its text
+# starts with a line end, so that every part's first line follows one.
 string(APPEND _script
   "# --- Compiled on first use -----------------------------------------------------------------\n"
   "# The parts after __DATA__, which perl does not even read at start-up; the build writes them\n"
-  "# there from their files. See AUTOLOAD above.\n"
-  "sub on_demand_code {\n"
+  "# there from their files, each after a line \"## part NAME\". See AUTOLOAD above.\n"
+  "sub on_demand_text {\n"
   "    my $first_line = __LINE__ + 9;\n"
   "    local $/ = undef;\n"
   "    # The script's own text, which taint mode counts as input like any file.\n"
   "    my ($code) = <DATA> =~ /\\A(.*)\\z/s;\n"
   "    close DATA;\n"
-  "    return qq{#line $first_line \"} . __FILE__ . qq{\"\\n$code};\n"
+  "    return (\"\\n$code\", $first_line - 1);\n"
   "}\n"
   "\n"
   "__DATA__\n")
@@ -44,9 +49,8 @@ foreach(part IN LISTS ON_DEMAND)
     string(APPEND _script "\n")
   endif()
   set(_first FALSE)
-  string(APPEND _script "${_text}")
+  string(APPEND _script "## part ${part}\n${_text}")
 endforeach()
-string(APPEND _script "\n1;\n")
 
 # Written only when it changed, so that what depends on it is not rebuilt for nothing.
 set(_old "")

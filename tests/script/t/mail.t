@@ -209,7 +209,8 @@ subtest 'taint mode: the whole road works' => sub {
     is(scalar(mails()), 2, 'form mail and reply');
 };
 
-# The code for uncommon requests is compiled only when one needs it: message_page stands in it.
+# The code for uncommon requests is compiled only when one needs it: encoded_words, for a
+# subject beyond ASCII, stands in it.
 subtest 'a common request loads nothing beyond strict, with every warning on' => sub {
     my $spy = File::Temp->newdir;
     MailerTest::spew("$spy/LoadSpy.pm", <<'PM');
@@ -217,7 +218,7 @@ package LoadSpy;
 END {
     open my $fh, '>', $ENV{LOAD_SPY_FILE} or die $!;
     print {$fh} join("\n", sort grep { $_ ne 'LoadSpy.pm' } keys %INC), "\n";
-    print {$fh} defined &main::message_page ? "compiled on demand\n" : '';
+    print {$fh} defined &main::encoded_words ? "compiled on demand\n" : '';
     print {$fh} "warnings on\n" if $^W;
 }
 1;

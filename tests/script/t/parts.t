@@ -33,8 +33,8 @@ subtest 'every sub that is called is defined in a part' => sub {
         $seen{$event}{$name} = 1 if defined $event && $package eq 'main' && $type eq '&';
     }
     ok(keys %{ $seen{subused} || {} }, 'the calls were listed');
-    # The build writes on_demand_code, which reads the parts it keeps after __DATA__.
-    my @missing = grep { !$seen{subdef}{$_} && $_ ne 'on_demand_code' } keys %{ $seen{subused} || {} };
+    # The build writes on_demand_text, which reads the parts it keeps after __DATA__.
+    my @missing = grep { !$seen{subdef}{$_} && $_ ne 'on_demand_text' } keys %{ $seen{subused} || {} };
     is_deeply([sort @missing], [], 'no call of a missing sub');
 };
 

@@ -36,7 +36,7 @@ subtest 'the template holds what the rows search for, once and in its place' => 
         my @inside = grep { index($part->[1], $_) >= 0 } @placeholders, $sample_recipient;
         is_deeply(\@inside, [], "$part->[0].txt holds no placeholder");
     }
-    like($template, qr/\n__DATA__\n.*\n1;\n\z/s, 'the code compiled on first use ends the template, so the extra line end is harmless');
+    like($template, qr/\n__DATA__\n.*\n\}\n\z/s, 'the code compiled on first use ends the template, so the extra line end is harmless');
     unlike($template, qr/\r/, 'plain LF line ends');
 };
 
@@ -81,14 +81,14 @@ for my $c (@combinations) {
         for my $flags ($taint_line ? (['-T']) : ([], ['-T'])) {
             my $out = `perl @$flags -c $script 2>&1`;
             is($out, "$script syntax OK\n", "perl @$flags -c: compiles without a word of warning");
-            # perl -c leaves out the code kept as text for uncommon requests; a refused
-            # request compiles all of it.
+            # perl -c leaves out the code kept for uncommon requests; a refused request
+            # compiles the parts it needs.
             my $res = run_cgi($script, method => 'PUT', perl => $flags);
             is($res->{status}, 405, "perl @$flags, a PUT: refused");
             is($res->{stderr}, '', "perl @$flags: the code compiled on demand runs without a word of warning");
         }
         my $text = slurp($script);
-        like($text, qr/\n1;\n\r\n\z/, 'ends with the code compiled on first use and the line end of the Save');
+        like($text, qr/\n\}\n\r\n\z/, 'ends with the code compiled on first use and the line end of the Save');
         ok(-x $script, 'the Save made it executable');
     };
 }
