@@ -10,7 +10,7 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
            lighttpd apache2 chromium postfix
            xdotool desktop-file-utils libglib2.0-bin
            at-spi2-core dbus-x11 python3-pyatspi
-           tidy libperl-minimumversion-perl libperl-critic-perl
+           tidy libperl-minimumversion-perl libperl-critic-perl perltidy
            mmdebstrap debian-archive-keyring
            clang-format clang-tidy)
 # The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.

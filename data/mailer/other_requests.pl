@@ -5,17 +5,11 @@ sub request_fields {
     my ($method, $type, $length) = @_;
     $unread_body = 1;
     if (($method eq 'GET' || $method eq 'HEAD') && (!defined $ENV{QUERY_STRING} || $ENV{QUERY_STRING} eq q{})) {
-        return (undef, installed_page());
+        return (undef, form_page());
     }
+    return (undef, preflight_page()) if $method eq 'OPTIONS';
     if ($method ne 'POST') {
-        return (
-            undef,
-            message_page(
-                '405 Method Not Allowed',
-                'Dit formulier kan alleen met de methode POST worden verstuurd.',
-                'Allow: POST'
-            )
-        );
+        return (undef, message_page('405 Method Not Allowed', text('method'), 'Allow: GET, HEAD, POST, OPTIONS'));
     }
 
     my $boundary;
@@ -25,14 +19,7 @@ sub request_fields {
         $boundary = defined $1 ? $1 : $2;
     }
     elsif ($type !~ m{\A\s*application/x-www-form-urlencoded\s*(?:;|\z)}i) {
-        return (
-            undef,
-            message_page(
-                '415 Unsupported Media Type',
-                'Het formulier is in een onbekende vorm verstuurd. Gebruik in het formulier '
-                    . 'method="post" met de standaard-codering of enctype="multipart/form-data".'
-            )
-        );
+        return (undef, message_page('415 Unsupported Media Type', text('media_type')));
     }
 
     # Without a length the body is read to its end, within the cap; a large body with one is
@@ -119,10 +106,12 @@ sub from_windows_1252 {
     return $text;
 }
 
-# The one typed address that the field "to" names, or nothing.
+# The one typed address that the field "to" names, or nothing; without the field, the first
+# of the site's addresses, as a form without a choice means.
 sub chosen_recipient {
     my ($fields, $site) = @_;
     my @chosen = distinct(map { lc unescape_at(trim($_->[1])) } grep { $_->[0] eq 'to' } @{$fields});
+    return $site->[0] unless @chosen;
     my @match = @chosen == 1 ? grep { lc($_) eq $chosen[0] } @{$site} : ();
     return @match ? ($match[0]) : ();
 }

@@ -1,7 +1,17 @@
 # Compiled at every start: the thanks page and what every page is made of.
 
+# The one text of the script's own that the usual thanks page shows; the others are in the
+# part compiled on first use.
+my %HOME_LINK_TEXT = (nl => 'Terug naar de homepage', en => 'Back to the home page');
+
+# After a message was sent: the author's own page when one is set, for a form sent by
+# JavaScript the answer in JSON, else the thanks page.
 sub thanks_page {
     my ($fields) = @_;
+    if ($THANKS_URL ne q{} || $answer_json) {
+        my $answer = thanks_elsewhere('200 OK', $THANKS);
+        return $answer if $answer;
+    }
     return page(
         '200 OK', [],
         '<p>' . html($THANKS) . "</p>\n",
@@ -33,7 +43,7 @@ sub home_link {
     my $url = trim($HOME_PAGE);
     return q{} if $url eq q{};
     $url = "http://$url" unless $url =~ m{\Ahttps?://}i;
-    return '<p><a href="' . attribute($url) . "\">Terug naar de homepage</a></p>\n";
+    return '<p><a href="' . attribute($url) . "\">$HOME_LINK_TEXT{$language}</a></p>\n";
 }
 
 # A response: its head as one piece (an answer to HEAD is that alone), then the page between
@@ -44,10 +54,19 @@ sub page {
     return [
         join(q{},
             "Status: $status\r\n",
-            map({ "$_\r\n" } @{$headers}),
+            map({ "$_\r\n" } @{$headers}, cross_origin_headers()),
             "Cache-Control: no-store\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"),
-        $PAGE_HEADER,
+        index($PAGE_HEADER, qq{ lang="$language"}) < 0 ? header_in_language() : $PAGE_HEADER,
         @content,
         $PAGE_FOOTER
     ];
+}
+
+# The headers that let a page on a listed origin read the answer; none for any other.
+sub cross_origin_headers {
+    return if $ALLOWED_ORIGINS eq q{} || !defined $ENV{HTTP_ORIGIN};
+    my $origin = $ENV{HTTP_ORIGIN};
+    return unless grep { $_ eq $origin } split q{ }, $ALLOWED_ORIGINS;
+    # The origin is one of the author's own, letter for letter: a line break cannot be in it.
+    return ("Access-Control-Allow-Origin: $origin", 'Vary: Origin');
 }

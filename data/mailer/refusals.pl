@@ -1,68 +1,149 @@
-# Compiled on first use: the pages that refuse a post or report a failure, and the page a
-# GET of the script shows.
+# Compiled on first use: the answers but the usual thanks page: pages with one message, the
+# same in JSON for a form sent by JavaScript, the way to the author's own thanks page, and
+# the answers to a preflight of another site.
 
-# A page with one message. A header "title:..." names the page's heading instead of the
-# usual one for its status.
+# An answer with one message: a page, or JSON when the request asks for it. A header
+# "title:..." names the page's heading instead of the usual one for its status; JSON gets
+# %json besides ok and message.
 sub message_page {
     my ($status, $message, @headers) = @_;
-    my $title = $status =~ /\A5/ ? 'Er is een fout opgetreden' : 'Het formulier is niet verstuurd';
+    my $title = text($status =~ /\A5/ ? 'error_title' : 'refused_title');
     $title = substr shift(@headers), 6 if @headers && $headers[0] =~ /\Atitle:/;
+    my %json = @headers && ref $headers[-1] eq 'HASH' ? %{pop @headers} : ();
+    return json_answer($status, \@headers, ok => $status =~ /\A2/ ? 1 : 0, message => $message, %json)
+        if $answer_json;
     return page($status, \@headers, '<h1>' . html($title) . "</h1>\n<p class=\"fout\">" . html($message) . "</p>\n");
 }
 
+# Whether the request's Accept rates JSON above HTML.
+sub prefers_json {
+    my %q;
+    for (split /,/, $ENV{HTTP_ACCEPT}) {
+        my ($type, $q) = m{\A\s*([\w.+*-]+/[\w.+*-]+)\s*(?:;\s*q=([0-9.]+))?} or next;
+        $q{lc $type} = defined $q ? $q : 1;
+    }
+    my $json = $q{'application/json'} || 0;
+    my $html = $q{'text/html'} || $q{'text/*'} || 0;
+    return $json > 0 && $json >= $html ? 1 : 0;
+}
+
+# An answer in JSON: the status and headers the page would have, the fields as given.
+sub json_answer {
+    my ($status, $headers, @fields) = @_;
+    my @pairs;
+    while (my ($name, $value) = splice @fields, 0, 2) {
+        push @pairs,
+            json_string($name) . q{:}
+            . (
+              $name eq 'ok' ? ($value ? 'true' : 'false')
+            : ref $value    ? '[' . join(q{,}, map { json_string($_) } @{$value}) . ']'
+            :                 json_string($value)
+            );
+    }
+    return [
+        join(q{},
+            "Status: $status\r\n",
+            map({ "$_\r\n" } @{$headers}, cross_origin_headers()),
+            "Cache-Control: no-store\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n"),
+        '{' . join(q{,}, @pairs) . "}\n"
+    ];
+}
+
+# Text as a JSON string; the text is UTF-8 already.
+sub json_string {
+    my ($text) = @_;
+    $text =~ s/(["\\])/\\$1/g;
+    $text =~ s/([\x00-\x1F\x7F])/sprintf '\\u%04x', ord $1/ge;
+    return qq{"$text"};
+}
+
+# After a message was sent or kept: for a form sent by JavaScript the answer in JSON, with
+# the fields of @json; else the author's own page, when one is set and of a kind the script
+# accepts; else nothing, and the caller shows its page.
+sub thanks_elsewhere {
+    my ($status, $message, @json) = @_;
+    return json_answer($status, [], ok => 1, message => $message, @json) if $answer_json;
+    my $url = thanks_url();
+    return unless defined $url;
+    return page('303 See Other',
+        ["Location: $url"], '<p><a href="' . attribute($url) . '">' . html($message) . "</a></p>\n");
+}
+
+# $THANKS_URL when it is an http or https address or a path of this site, else nothing: no
+# other scheme, no address of another site written as //host or /\host, no line break.
+sub thanks_url {
+    return unless $THANKS_URL =~ m{\A(?:https?://[^\s/?#\\]+|/(?![/\\]))[^\s\\]*\z}i;
+    return $THANKS_URL;
+}
+
+# The header of the pages with <html lang> in the visitor's language.
+sub header_in_language {
+    (my $header = $PAGE_HEADER) =~ s/(<html\b[^>]*?\blang=")[^"]*(")/$1$language$2/i;
+    return $header;
+}
+
+# A preflight from a page of another site: allowed for the listed origins only.
+sub preflight_page {
+    my @allowed = cross_origin_headers();
+    return [
+        join(
+            q{},
+            "Status: 204 No Content\r\n",
+            map({ "$_\r\n" } @allowed
+                ? (
+                    @allowed,
+                    'Access-Control-Allow-Methods: POST',
+                    'Access-Control-Allow-Headers: Accept, Content-Type',
+                    'Access-Control-Max-Age: 600'
+                    )
+                : (),
+                'Allow: GET, HEAD, POST, OPTIONS'),
+            "Cache-Control: no-store\r\n\r\n"
+        )
+    ];
+}
+
 sub unreadable_page {
-    return message_page('400 Bad Request', 'Het formulier kon niet worden gelezen. Er is niets verzonden.');
+    return message_page('400 Bad Request', text('unreadable'));
 }
 
 sub empty_page {
-    return message_page('400 Bad Request', 'Het formulier was leeg. Er is niets verzonden.');
+    return message_page('400 Bad Request', text('empty'));
 }
 
 sub too_big_page {
-    return message_page(
-        '413 Content Too Large',
-        "Het formulier heeft te veel velden: er kunnen hoogstens $MAX_FIELDS velden worden verstuurd, "
-            . "met namen van hoogstens $MAX_NAME tekens. Er is niets verzonden."
-    );
+    return message_page('413 Content Too Large', text('too_many_fields', grouped($MAX_FIELDS), $MAX_NAME));
+}
+
+sub too_large_page {
+    return message_page('413 Content Too Large', text('too_large', grouped($MAX_BODY)));
 }
 
 sub timeout_page {
-    return message_page('408 Request Timeout',
-        'Het formulier kwam niet op tijd binnen. Er is niets verzonden. Probeer het opnieuw.');
+    return message_page('408 Request Timeout', text('timeout'));
 }
 
+# A robot gets the usual answer and nothing is sent.
 sub honeypot_page {
     my ($fields) = @_;
     warn_line("the field $HONEYPOT was filled in, as only robots do: nothing was sent");
-    return thanks_page([grep { $_->[0] ne $HONEYPOT } @{$fields}]);
+    return thanks_page($fields);
+}
+
+sub too_fast_page {
+    my ($fields) = @_;
+    warn_line(
+        "the form came back sooner than a person can fill it in, or with a forged $TIME_FIELD: " . 'nothing was sent');
+    return thanks_page($fields);
 }
 
 sub no_recipient_page {
     warn_line('no valid recipient address is set in the script');
-    return message_page('500 Internal Server Error',
-        'Dit formulier is niet goed ingesteld: er is geen geldig ontvangstadres. ' . 'Er is niets verzonden.');
-}
-
-sub missing_page {
-    my ($missing, $fields) = @_;
-    return page(
-        '400 Bad Request',
-        [],
-        "<h1>Niet alle verplichte velden zijn ingevuld</h1>\n"
-            . qq{<p class="fout">Vul deze velden nog in:</p>\n<ul>\n}
-            . join(q{}, map { '<li>' . html($_) . "</li>\n" } @{$missing})
-            . "</ul>\n",
-        ($SHOW_ON_MISSING eq '1' ? values_table($fields) : ()),
-        "<p>Ga terug naar het formulier en probeer het opnieuw.</p>\n"
-    );
-}
-
-sub bad_email_page {
-    return message_page('400 Bad Request', 'Het e-mailadres is niet geldig. Vul precies één geldig e-mailadres in.');
+    return message_page('500 Internal Server Error', text('no_recipient'));
 }
 
 sub recipient_refused_page {
-    return message_page('400 Bad Request', 'De gekozen ontvanger is niet toegestaan. Er is niets verzonden.');
+    return message_page('400 Bad Request', text('recipient_refused'));
 }
 
 sub failure_page {
@@ -70,58 +151,13 @@ sub failure_page {
     $why = 'unknown failure' unless $why;
     $why =~ s/\s+\z//;
     warn_line($why);
-    return message_page('500 Internal Server Error',
-        'Er is een fout opgetreden in het formulier. Probeer het later nog eens.');
+    return message_page('500 Internal Server Error', text('failure'));
 }
 
 # The fields as the page's pieces.
 sub values_table {
     my ($fields) = @_;
     return unless @{$fields};
-    return (qq{<p>U hebt het volgende ingevuld:</p>\n<table class="velden">\n},
+    return ('<p>' . html(text('values_intro')) . qq{</p>\n<table class="velden">\n},
         map({ ('<tr><th>', html($_->[0]), '</th><td>', html($_->[1]), "</td></tr>\n") } @{$fields}), "</table>\n");
-}
-
-sub installed_page {
-    my ($program) = mail_program_path();
-    my (undef, $why) = private_dir_state();
-    my @status = (
-        [
-            'Mailprogramma bruikbaar',
-            defined $program && -x $program,
-            'Vraag uw provider naar het pad van het mailprogramma en vul het in het programma in.'
-        ],
-        [
-            'Privémap bruikbaar',
-            !$why,
-            'Zolang dat zo is, gaan er geen antwoorden naar bezoekers: maak buiten de webmap een map van de '
-                . 'gebruiker van de webserver met modus 0700 en zet $PRIVATE_DIR in het script op die map '
-                . '(zie de hulptekst).'
-        ],
-    );
-    return page(
-        '200 OK',
-        [],
-        "<h1>Het formulier is geïnstalleerd</h1>\n"
-            . '<p>Dit formulier-script is geïnstalleerd en werkt. Het neemt formulieren aan die met '
-            . "method=&quot;post&quot; worden verstuurd.</p>\n<ul>\n"
-            . join(q{}, map { "<li>$_->[0]: " . ($_->[1] ? 'ja' : 'nee. ' . html($_->[2])) . "</li>\n" } @status)
-            . "</ul>\n"
-    );
-}
-
-sub too_large_page {
-    return message_page(
-        '413 Content Too Large',
-        'Het formulier is te groot: er kan hoogstens '
-            . grouped($MAX_BODY)
-            . ' bytes worden verstuurd. Er is niets verzonden.'
-    );
-}
-
-# A number with points between its groups of three digits, as Dutch writes it.
-sub grouped {
-    my ($number) = @_;
-    1 while $number =~ s/\A([0-9]+)([0-9]{3})/$1.$2/;
-    return $number;
 }

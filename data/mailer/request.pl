@@ -25,43 +25,68 @@ my $mail_went_from;
 # without a page.
 $SIG{XFSZ} = 'IGNORE';
 
+# The visitor's language, nl or en, for every text the script itself shows; the author's own
+# texts stay as typed.
+my $language = 'nl';
+# Set when the request asks for JSON, as a form sent by JavaScript does.
+my $answer_json = 0;
+# The fields the served form carries for the script itself: never mailed.
+my $LANGUAGE_FIELD = 'form_lang';
+my $TIME_FIELD = 'form_time';
+
 sub handle_request {
     # The usual request, a POST of the plain urlencoded type with a length of plain digits
     # within the limit, is read here; request_fields sorts out every other one.
     my ($method, $type, $length) =
         map { defined $ENV{$_} ? $ENV{$_} : '' } qw(REQUEST_METHOD CONTENT_TYPE CONTENT_LENGTH);
+    $language = visitor_language();
+    $answer_json = prefers_json() if index($ENV{HTTP_ACCEPT} || q{}, 'json') >= 0;
     my ($fields, $refusal) =
            $method eq 'POST'
         && $type eq 'application/x-www-form-urlencoded'
         && $length =~ /\A[1-9][0-9]{0,6}\z/
         && $length <= $MAX_BODY ? body_fields($length, undef) : request_fields($method, $type, $length);
     return $refusal if $refusal;
-    return empty_page() unless @{$fields};
 
-    # A robot fills in every field it finds; it gets the thanks page and nothing is sent.
-    my @trap = grep { $_->[0] eq $HONEYPOT } @{$fields};
-    if (@trap) {
-        return honeypot_page($fields) if grep { $_->[1] ne '' } @trap;
-        $fields = [grep { $_->[0] ne $HONEYPOT } @{$fields}];
+    # The fields the script put into its own form, apart from what the visitor typed.
+    my (%own, @typed);
+    for (@{$fields}) {
+        if ($_->[0] eq $HONEYPOT || $_->[0] eq $LANGUAGE_FIELD || $_->[0] eq $TIME_FIELD) {
+            push @{$own{$_->[0]}}, $_->[1];
+        }
+        else {
+            push @typed, $_;
+        }
     }
+    $language = visitor_language($own{$LANGUAGE_FIELD}[0]) if $own{$LANGUAGE_FIELD};
+    return empty_page() unless @typed || $own{$HONEYPOT};
+
+    # A robot fills in every field it finds, or sends the form sooner than a person can; it
+    # gets the thanks page and nothing is sent.
+    return honeypot_page(\@typed) if grep { $_ ne q{} } @{$own{$HONEYPOT} || []};
+    my $private;
+    if ($own{$TIME_FIELD}) {
+        $private = private_dir();
+        return too_fast_page(\@typed) if defined $private && !human_time($private, $own{$TIME_FIELD});
+    }
+    return empty_page() unless @typed;
 
     my @site = address_list($RECIPIENTS);
     return no_recipient_page() unless @site;
 
-    my %filled = map { $_->[1] =~ /\S/ ? ($_->[0] => 1) : () } @{$fields};
+    my %filled = map { $_->[1] =~ /\S/ ? ($_->[0] => 1) : () } @typed;
     my @missing = grep { !$filled{$_} } required_names($REQUIRED);
-    return missing_page(\@missing, $fields) if @missing;
-
-    my @emails = distinct(map { $_->[0] eq 'email' && $_->[1] =~ /\S/ ? trim($_->[1]) : () } @{$fields});
+    my @emails = distinct(map { $_->[0] eq 'email' && $_->[1] =~ /\S/ ? trim($_->[1]) : () } @typed);
     my $visitor = @emails == 1 ? valid_address($emails[0]) : undef;
-    return bad_email_page() if @emails && !defined $visitor;
+    my $bad_email = @emails && !defined $visitor;
+    return form_again(\@typed, \@missing, $bad_email) if @missing || $bad_email;
 
-    my @to = $recipient eq 'to' ? chosen_recipient($fields, \@site) : @site;
+    my @to = $recipient eq 'to' ? chosen_recipient(\@typed, \@site) : @site;
     return recipient_refused_page() unless @to;
 
-    my $lines = join q{}, map { "$_->[0]: " . indented($_->[1]) . "\n" } @{$fields};
+    my $lines = join q{}, map { "$_->[0]: " . indented($_->[1]) . "\n" } @typed;
     my $mail = mail_text(to => \@to, from => $to[0], reply_to => $visitor, subject => $SUBJECT, body => $lines);
-    my $private = private_dir();
+    $private = private_dir() unless $own{$TIME_FIELD};
     # The form mail reaches only the site's own addresses, so it goes even when the budget
     # cannot be kept; a reply to a stranger goes only when every limit holds.
     my ($budget, $kept) = budget($private, 1);
@@ -71,5 +96,20 @@ sub handle_request {
 
     send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor && $kept;
 
-    return thanks_page($fields);
+    return thanks_page(\@typed);
+}
+
+# The visitor's language: the form's own field, else the browser's first choice of the two,
+# else the setting.
+sub visitor_language {
+    my ($field) = @_;
+    return $field if defined $field && ($field eq 'nl' || $field eq 'en');
+    my ($best, $best_q) = (q{}, 0);
+    for (split /,/, $ENV{HTTP_ACCEPT_LANGUAGE} || q{}) {
+        my ($tag, $q) = /\A\s*([A-Za-z]{2})(?:-[A-Za-z0-9-]*)?\s*(?:;\s*q=([0-9.]+))?/ or next;
+        $tag = lc $tag;
+        $q = 1 unless defined $q;
+        ($best, $best_q) = ($tag, $q) if ($tag eq 'nl' || $tag eq 'en') && $q > $best_q;
+    }
+    return $best || ($LANGUAGE eq 'en' ? 'en' : 'nl');
 }

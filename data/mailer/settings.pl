@@ -93,5 +93,14 @@ my $PRIVATE_DIR = '';
 my $SPOOL_LIMIT = 10_000_000;
 # Seconds a visitor's browser may take to send the form.
 my $READ_TIMEOUT = 30;
-# A field that people leave empty and robots fill in; see the help text for the form's part.
+# A field that people leave empty and robots fill in; the form the script serves carries it.
 my $HONEYPOT = 'leeg_laten';
+# Pages on other sites that may send this form with JavaScript: their exact origins, such as
+# https://www.uwsite.nl, separated by blanks. Empty: none but the script's own site.
+my $ALLOWED_ORIGINS = '';
+# A page of the site's own where visitors go once their message is sent or kept: an http or
+# https address, or a path on this site that starts with one /. Empty: the script's own page.
+my $THANKS_URL = '';
+# The language of the script's own texts for a visitor whose form and browser name neither
+# Dutch nor English: 'nl' or 'en'.
+my $LANGUAGE = 'nl';

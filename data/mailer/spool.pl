@@ -11,22 +11,13 @@ sub keep_page {
     my ($number, $why) = defined $dir ? spool_message($dir, $message) : (undef, 'there is no private folder');
     if (defined $number) {
         warn_line("the form mail was not sent ($failure): kept in the spool as $number");
-        return message_page(
-            '202 Accepted',
-            "Uw bericht is bewaard onder nummer $number. Het kon nu niet worden verstuurd "
-                . 'en wordt zo snel mogelijk alsnog verstuurd.',
-            'title:Uw bericht is ontvangen'
-        );
+        my $message = text('kept', $number);
+        return thanks_elsewhere('202 Accepted', $message, reference => $number)
+            || message_page('202 Accepted', $message, 'title:' . text('kept_title'));
     }
     warn_line("the form mail was not sent ($failure) and not kept: $why");
-    return message_page(
-        '503 Service Unavailable',
-        'Er worden op dit moment te veel berichten verstuurd. Uw bericht is niet verzonden; '
-            . 'probeer het later opnieuw.',
-        'Retry-After: 3600'
-    ) if $over_budget;
-    return message_page('500 Internal Server Error',
-        'Uw bericht kon niet worden verstuurd. Probeer het later nog eens.');
+    return message_page('503 Service Unavailable', text('busy'), 'Retry-After: 3600') if $over_budget;
+    return message_page('500 Internal Server Error', text('not_sent'));
 }
 
 # Writes the message into the spool as a file of its own, all at once; returns its number,
@@ -235,8 +226,7 @@ sub send_reply {
     my ($dir, $visitor, $from) = @_;
     my $now = time;
     my $outcome = eval {
-        require Digest::SHA;
-        my $mark = Digest::SHA::hmac_sha256_hex(reply_identity($visitor), private_key($dir));
+        my $mark = hmac_sha256_hex(reply_identity($visitor), private_key($dir));
         locked_list(
             "$dir/replies",
             sub {

@@ -125,13 +125,13 @@ subtest 'the check from a shell: a good and a broken installation' => sub {
     like($out, qr/Gebruik: perl \S+ \[--resend \| --settings\]/, 'with the usage');
 };
 
-subtest 'the installation page: a GET without a query' => sub {
+subtest 'a GET without a query: the form, and the installation status for the owner' => sub {
     my $script = generate(recipient => 'geheim@site.nl', mailprog => capture_program(), version => 'v42');
     my $res = run_cgi($script, method => 'GET', type => undef, body => '');
     is($res->{status}, 200, 'status 200');
     my $page = page_of($res);
-    like($page, qr/geïnstalleerd en werkt/, 'says it is installed and works');
-    like($page, qr/method=&quot;post&quot;/, 'and takes forms sent with POST');
+    like($page, qr/<form method="post" accept-charset="UTF-8" action="\/cgi-bin\/form\.cgi">/, 'a form that posts to the script');
+    like($page, qr{<details><summary>Voor de beheerder van deze site</summary>}, 'the owner\'s section, folded away');
     like($page, qr/Mailprogramma bruikbaar: ja/, 'the mail program: yes');
     like($page, qr/Privémap bruikbaar: ja/, 'the private folder: yes');
     my $dir = private_dir_of($script);
@@ -141,8 +141,9 @@ subtest 'the installation page: a GET without a query' => sub {
     my $broken = generate(recipient => 'info@site.nl', mailprog => '/nonexistent/sendmail',
                           private => undef, PRIVATE_DIR => q{'/nonexistent/map'});
     $page = page_of(run_cgi($broken, method => 'GET', type => undef, body => ''));
-    like($page, qr/Mailprogramma bruikbaar: nee/, 'a missing mail program: no');
-    like($page, qr/Privémap bruikbaar: nee/, 'an unusable folder: no');
+    like($page, qr/Mailprogramma bruikbaar: nee\. Vraag uw provider/, 'a missing mail program: no, with the fix');
+    like($page, qr/Privémap bruikbaar: nee\. Zolang dat zo is/, 'an unusable folder: no, with the fix');
+    unlike($page, qr/\bform_time\b/, 'and no time token without the folder\'s key');
     my $head = run_cgi($script, method => 'HEAD', type => undef, body => '');
     is($head->{status}, 200, 'HEAD: 200, as GET');
     is($head->{body}, '', 'HEAD: the head alone');

@@ -70,8 +70,9 @@ subtest 'required fields: as typed in the program' => sub {
             next;
         }
         is($res->{status}, 400, "'$typed': missing fields refused");
-        my @listed = $res->{body} =~ m{<li>([^<]*)</li>}g;
-        is_deeply(\@listed, $names, "'$typed': every missing or blank field listed");
+        like(page_of($res), qr/Vul deze velden nog in: \Q@{[join ', ', @$names]}\E\./, "'$typed': every missing or blank field listed");
+        my @marked = $res->{body} =~ m{<(?:input|textarea)\b[^>]*\bname="([^"]+)"[^>]*\baria-invalid="true"}g;
+        is_deeply([sort @marked], [sort @$names], "'$typed': and each marked in the form");
         is(scalar(mails()), 0, "'$typed': no mail");
         clear_mails();
         my $ok = post_form($script, map { ($_ => 'gevuld@voorbeeld.nl') } @$names);

@@ -1,0 +1,164 @@
+# Compiled on first use: the contact form the script serves at its own address, made from its
+# settings so that it always matches them, with the time token that tells people from robots;
+# the same form again, with what the visitor typed and an error beside each field that needs
+# one; and, folded away below it, the installation status and the form as HTML to copy.
+
+# Seconds a person needs at least to fill in the form.
+my $HUMAN_SECONDS = 3;
+
+# The served form: 200, the form and the owner's section.
+sub form_page {
+    return page('200 OK', [], form_parts([], {}, undef), owner_section());
+}
+
+# A post that misses a required field or has an invalid e-mail address: the form again, as
+# the visitor filled it in, with the errors beside their fields; JSON names the fields.
+sub form_again {
+    my ($typed, $missing, $bad_email) = @_;
+    my $message = @{$missing} ? text('missing_list', join ', ', @{$missing}) : text('bad_email');
+    $message .= q{ } . text('bad_email') if @{$missing} && $bad_email;
+    return json_answer(
+        '400 Bad Request', [],
+        ok => 0,
+        message => $message,
+        missing => $missing,
+        ($bad_email ? (invalid => ['email']) : ())
+    ) if $answer_json;
+    my %errors = map { ($_ => text('missing_field')) } @{$missing};
+    $errors{email} = text('bad_email') if $bad_email;
+    return page(
+        '400 Bad Request',
+        [],
+        form_parts($typed, \%errors, (@{$missing} ? text('missing_title') . q{. } : q{}) . $message),
+        ($SHOW_ON_MISSING eq '1' ? values_table($typed) : ())
+    );
+}
+
+# The fields of the form, in order, each [name, kind, label]: the recipient to choose, name,
+# e-mail, every other required field, the message, then any other field the visitor sent.
+sub form_fields {
+    my ($typed) = @_;
+    my @required = required_names($REQUIRED);
+    my @fields = (
+        ($recipient eq 'to' ? (['to', 'select', text('label_to')]) : ()),
+        ['name',  'name',  text('label_name')],
+        ['email', 'email', text('label_email')],
+        (map { [$_, 'text', $_] } grep { !/\A(?:name|email|bericht|to)\z/ } @required),
+        ['bericht', 'textarea', text('label_message')],
+    );
+    my %known = map { ($_->[0] => 1) } @fields;
+    push @fields, map { [$_, 'text', $_] } grep { !$known{$_}++ } map { $_->[0] } @{$typed};
+    return @fields;
+}
+
+# The page's pieces: its heading, the form with the values and errors given, and the token
+# when the private folder can sign one.
+sub form_parts {
+    my ($typed, $errors, $problem) = @_;
+    my ($dir) = private_dir();
+    my $token = defined $dir ? eval { form_token($dir) } : undef;
+    return (
+        '<h1>' . html(text('form_title')) . "</h1>\n",
+        (defined $problem ? '<p class="fout" role="alert">' . html($problem) . "</p>\n" : ()),
+        form_html($typed, $errors, $token)
+    );
+}
+
+# The form as HTML. Without a token and values, it is the form to copy.
+sub form_html {
+    my ($typed, $errors, $token) = @_;
+    my %value;
+    for (@{$typed}) { $value{$_->[0]} = $_->[1] unless exists $value{$_->[0]} }
+    my %required = map { ($_ => 1) } required_names($REQUIRED);
+    my $action = defined $ENV{SCRIPT_NAME} ? $ENV{SCRIPT_NAME} : q{};
+    my @html = ('<form method="post" accept-charset="UTF-8" action="' . attribute($action) . "\">\n");
+    my $n = 0;
+    for my $field (form_fields($typed)) {
+        my ($name, $kind, $label) = @{$field};
+        my $id = 'veld-' . ++$n;
+        my $error = $errors->{$name};
+        my @attributes = (qq{id="$id"}, 'name="' . attribute($name) . '"');
+        push @attributes, 'required'                                         if $required{$name};
+        push @attributes, qq{aria-invalid="true" aria-describedby="fout-$n"} if defined $error;
+        my $typed_value = defined $value{$name} ? $value{$name} : q{};
+        my $control =
+              $kind eq 'textarea' ? "<textarea @attributes rows=\"8\" cols=\"50\">" . html($typed_value) . '</textarea>'
+            : $kind eq 'select'   ? recipient_choice(\@attributes, $typed_value)
+            : $kind eq 'email'
+            ? qq{<input type="email" @attributes autocomplete="email" value="} . attribute($typed_value) . '">'
+            : $kind eq 'name'
+            ? qq{<input type="text" @attributes autocomplete="name" value="} . attribute($typed_value) . '">'
+            : qq{<input type="text" @attributes value="} . attribute($typed_value) . '">';
+        push @html,
+              qq{<p><label for="$id">}
+            . html($label)
+            . ($required{$name} ? ' ' . html(text('required')) : q{})
+            . "</label><br>\n$control"
+            . (defined $error ? qq{\n<span class="fout" id="fout-$n">} . html($error) . '</span>' : q{})
+            . "</p>\n";
+    }
+    # Out of sight for people, skipped by Tab, never filled in by the browser, not read out;
+    # not type="hidden", which robots leave alone.
+    push @html,
+          qq{<div style="position: absolute; left: -10000px;" aria-hidden="true">\n}
+        . '<label>'
+        . html(text('trap_label'))
+        . ' <input type="text" name="'
+        . attribute($HONEYPOT)
+        . qq{" value="" tabindex="-1" autocomplete="off"></label>\n}
+        . "</div>\n",
+        qq{<input type="hidden" name="$LANGUAGE_FIELD" value="$language">\n},
+        (defined $token ? qq{<input type="hidden" name="$TIME_FIELD" value="$token">\n} : ()),
+        '<p><button type="submit">' . html(text('send')) . "</button></p>\n</form>\n";
+    return @html;
+}
+
+# The choice among the site's addresses, the first chosen unless the visitor chose another.
+sub recipient_choice {
+    my ($attributes, $chosen) = @_;
+    my @site = address_list($RECIPIENTS);
+    return
+          "<select @{$attributes}>"
+        . join(q{}, map { '<option' . (lc $_ eq lc $chosen ? ' selected' : q{}) . '>' . html($_) . '</option>' } @site)
+        . '</select>';
+}
+
+# For the site's owner, folded away: whether the mail program and the private folder can be
+# used, each "no" with its fix, and the form as HTML to copy. Nothing else: no path, version
+# or address the form itself does not show.
+sub owner_section {
+    my ($program) = mail_program_path();
+    my (undef, $why) = private_dir_state();
+    my @status = (
+        [text('mail_usable'),   defined $program && -x $program, text('mail_fix')],
+        [text('folder_usable'), !$why,                           text('folder_fix')],
+    );
+    return (
+        '<details><summary>' . html(text('owner_summary')) . "</summary>\n<ul>\n",
+        map({ '<li>' . html("$_->[0]: " . ($_->[1] ? text('yes') : text('no') . ". $_->[2]")) . "</li>\n" } @status),
+        "</ul>\n<p>" . html(text('copy_intro')) . "</p>\n<pre><code>",
+        html(join q{}, form_html([], {}, undef)),
+        "</code></pre>\n</details>\n"
+    );
+}
+
+# A token of the time the form was served, signed with the private folder's key.
+sub form_token {
+    my ($dir) = @_;
+    my $now = time;
+    return "$now-" . substr hmac_sha256_hex("$TIME_FIELD $now", private_key($dir)), 0, 32;
+}
+
+# Whether the form came back as a person sends it: a token this script signed, served at
+# least $HUMAN_SECONDS ago; a token of long ago is fine, one of a time to come is not.
+sub human_time {
+    my ($dir, $tokens) = @_;
+    return 0 if @{$tokens} != 1;
+    my ($served, $mark) = $tokens->[0] =~ /\A([0-9]{1,12})-([0-9a-f]{32})\z/ or return 0;
+    my $key = eval { private_key($dir) };
+    # Without a key there is nothing to check against: the post counts as a person's.
+    return 1 unless defined $key;
+    return 0 if substr(hmac_sha256_hex("$TIME_FIELD $served", $key), 0, 32) ne $mark;
+    my $age = time - $served;
+    return $age >= $HUMAN_SECONDS ? 1 : 0;
+}

@@ -1,0 +1,117 @@
+# Compiled on first use: every text the script itself shows visitors, in Dutch and English.
+# The author's own texts (thanks message, subject, reply) stay as typed. A %s stands for what
+# the caller fills in.
+
+my %TEXT = (
+    error_title => ['Er is een fout opgetreden', 'Something went wrong'],
+    refused_title => ['Het formulier is niet verstuurd', 'The form was not sent'],
+    unreadable => [
+        'Het formulier kon niet worden gelezen. Er is niets verzonden.',
+        'The form could not be read. Nothing was sent.'
+    ],
+    empty => ['Het formulier was leeg. Er is niets verzonden.', 'The form was empty. Nothing was sent.'],
+    too_many_fields => [
+        'Het formulier heeft te veel velden: er kunnen hoogstens %s velden worden verstuurd, '
+            . 'met namen van hoogstens %s tekens. Er is niets verzonden.',
+        'The form has too many fields: at most %s fields can be sent, '
+            . 'with names of at most %s characters. Nothing was sent.'
+    ],
+    too_large => [
+        'Het formulier is te groot: er kan hoogstens %s bytes worden verstuurd. Er is niets verzonden.',
+        'The form is too large: at most %s bytes can be sent. Nothing was sent.'
+    ],
+    timeout => [
+        'Het formulier kwam niet op tijd binnen. Er is niets verzonden. Probeer het opnieuw.',
+        'The form did not arrive in time. Nothing was sent. Please try again.'
+    ],
+    no_recipient => [
+        'Dit formulier is niet goed ingesteld: er is geen geldig ontvangstadres. Er is niets verzonden.',
+        'This form is not set up correctly: it has no valid recipient address. Nothing was sent.'
+    ],
+    missing_title => ['Niet alle verplichte velden zijn ingevuld', 'Not all required fields are filled in'],
+    missing_field => ['Vul dit veld in.', 'Please fill in this field.'],
+    missing_list => ['Vul deze velden nog in: %s.', 'Please fill in these fields: %s.'],
+    bad_email => [
+        'Het e-mailadres is niet geldig. Vul precies één geldig e-mailadres in.',
+        'The e-mail address is not valid. Please enter exactly one valid e-mail address.'
+    ],
+    recipient_refused => [
+        'De gekozen ontvanger is niet een van de adressen van deze site. Er is niets verzonden.',
+        'The chosen recipient is not one of the addresses of this site. Nothing was sent.'
+    ],
+    method => [
+        'Dit formulier kan alleen met de methode POST worden verstuurd.',
+        'This form can only be sent with the method POST.'
+    ],
+    media_type => [
+        'Het formulier is in een onbekende vorm verstuurd. Gebruik in het formulier '
+            . 'method="post" met de standaard-codering of enctype="multipart/form-data".',
+        'The form was sent in an unknown form. Use method="post" in the form, with the '
+            . 'standard encoding or enctype="multipart/form-data".'
+    ],
+    failure => [
+        'Er is een fout opgetreden in het formulier. Probeer het later nog eens.',
+        'Something went wrong in the form. Please try again later.'
+    ],
+    kept_title => ['Uw bericht is ontvangen', 'Your message has been received'],
+    kept => [
+        'Uw bericht is bewaard onder nummer %s. Het kon nu niet worden verstuurd '
+            . 'en wordt zo snel mogelijk alsnog verstuurd.',
+        'Your message has been kept under number %s. It could not be sent just now '
+            . 'and will be sent as soon as possible.'
+    ],
+    busy => [
+        'Er worden op dit moment te veel berichten verstuurd. Uw bericht is niet verzonden; '
+            . 'probeer het later opnieuw.',
+        'Too many messages are being sent at the moment. Your message was not sent; please try again later.'
+    ],
+    not_sent => [
+        'Uw bericht kon niet worden verstuurd. Probeer het later nog eens.',
+        'Your message could not be sent. Please try again later.'
+    ],
+    values_intro => ['U hebt het volgende ingevuld:', 'You filled in the following:'],
+    form_title => ['Contactformulier', 'Contact form'],
+    label_name => ['Naam', 'Name'],
+    label_email => ['E-mail', 'E-mail'],
+    label_message => ['Bericht', 'Message'],
+    label_to => ['Aan', 'To'],
+    required => ['(verplicht)', '(required)'],
+    trap_label => ['Laat dit veld leeg', 'Leave this field empty'],
+    send => ['Versturen', 'Send'],
+    owner_summary => ['Voor de beheerder van deze site', 'For the owner of this site'],
+    mail_usable => ['Mailprogramma bruikbaar', 'Mail program usable'],
+    folder_usable => ['Privémap bruikbaar', 'Private folder usable'],
+    yes => ['ja', 'yes'],
+    no => ['nee', 'no'],
+    mail_fix => [
+        'Vraag uw provider naar het pad van het mailprogramma en vul het in het programma in.',
+        'Ask your provider for the path of the mail program and fill it in in the program.'
+    ],
+    folder_fix => [
+        'Zolang dat zo is, gaan er geen antwoorden naar bezoekers: maak buiten de webmap een map van de '
+            . 'gebruiker van de webserver met modus 0700 en zet $PRIVATE_DIR in het script op die map '
+            . '(zie de hulptekst).',
+        'As long as it is not, no replies go to visitors: make a folder outside the web folder, owned by '
+            . 'the user of the web server with mode 0700, and set $PRIVATE_DIR in the script to it '
+            . '(see the help text).'
+    ],
+    copy_intro => [
+        'Dit formulier als HTML, om in een eigen pagina te zetten:',
+        'This form as HTML, to put into a page of your own:'
+    ],
+);
+
+# The text for $key in the visitor's language, with @values for its %s.
+sub text {
+    my ($key, @values) = @_;
+    my $text = $TEXT{$key}[$language eq 'en' ? 1 : 0];
+    return @values ? sprintf($text, @values) : $text;
+}
+
+# A number with its thousands grouped as the visitor's language writes them.
+sub grouped {
+    my ($number) = @_;
+    my $mark = $language eq 'en' ? q{,} : q{.};
+    1 while $number =~ s/\A([0-9]+)([0-9]{3})/$1$mark$2/;
+    return $number;
+}
