@@ -15,7 +15,7 @@ sub message_page {
     return page($status, \@headers, '<h1>' . html($title) . "</h1>\n<p class=\"fout\">" . html($message) . "</p>\n");
 }
 
-# Whether the request's Accept rates JSON above HTML.
+# Whether the request's Accept rates JSON above HTML; rated alike, HTML is the answer.
 sub prefers_json {
     my %q;
     for (split /,/, $ENV{HTTP_ACCEPT}) {
@@ -24,7 +24,7 @@ sub prefers_json {
     }
     my $json = $q{'application/json'} || 0;
     my $html = $q{'text/html'} || $q{'text/*'} || 0;
-    return $json > 0 && $json >= $html ? 1 : 0;
+    return $json > $html ? 1 : 0;
 }
 
 # An answer in JSON: the status and headers the page would have, the fields as given.
