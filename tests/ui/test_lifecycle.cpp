@@ -222,24 +222,31 @@ void TestLifecycle::infoAndHelpTwiceLeaveOneWindowEach()
     QVERIFY(main);
 
     trigger(program.registry, "miInfo");
+    QPointer<ui::AboutWindow> about = program.registry.find<ui::AboutWindow>();
+    QVERIFY(about && about->isVisible());
     trigger(program.registry, "miHelp");
+    QPointer<ui::HelpWindow> help = program.registry.find<ui::HelpWindow>();
+    QVERIFY(help && help->isVisible());
     program.folder.write("readme.txt", "second reading\n");
     trigger(program.registry, "miInfo");
     trigger(program.registry, "miHelp");
-    QCOMPARE(QApplication::topLevelWidgets().count(program.registry.find<ui::AboutWindow>()), 1);
+    // The same two windows, brought to the front; the help text is not read again.
+    QCOMPARE(program.registry.find<ui::AboutWindow>(), about.data());
+    QCOMPARE(program.registry.find<ui::HelpWindow>(), help.data());
+    QCOMPARE(QApplication::topLevelWidgets().count(about.data()), 1);
     QCOMPARE(test::topLevelCount(ui::layout::kAboutWindowName), 1);
     QCOMPARE(test::topLevelCount(ui::layout::kHelpWindowName), 1);
-    auto *help = program.registry.find<ui::HelpWindow>();
     QCOMPARE(test::helpText(help), QStringLiteral("first reading\n"));
 
-    // Both stand beside the main window: no owner, not modal, and the main window still takes input.
-    for (QWidget *w :
-         {static_cast<QWidget *>(program.registry.find<ui::AboutWindow>()), static_cast<QWidget *>(help)}) {
+    // Both stand beside the main window: no owner, not modal, and the main window is still
+    // shown and takes input.
+    for (QWidget *w : {static_cast<QWidget *>(about.data()), static_cast<QWidget *>(help.data())}) {
         QVERIFY(w->isVisible());
         QCOMPARE(w->parentWidget(), nullptr);
         QVERIFY(!w->isModal());
     }
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(main->isVisible());
     QVERIFY(main->isEnabled());
     QVERIFY(program.log.messages.isEmpty());
 }

@@ -1,7 +1,5 @@
 #include "generator/form_values.h"
 #include "generator/messages.h"
-#include "ui/about_window.h"
-#include "ui/help_window.h"
 #include "ui/layout_tables.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
@@ -224,7 +222,6 @@ private slots:
     void headerLabelClickShowsNothing();
     void tabsShowOnlyTheirControlsAndKeepValues();
     void tabStripCaptionsAndKeys();
-    void infoAndHelpOpenOneWindowEach();
 };
 
 void TestMainWindow::designedTextsAndStates()
@@ -864,34 +861,6 @@ void TestMainWindow::tabStripCaptionsAndKeys()
     QVERIFY(program.shown());
     QCOMPARE(tabs(w)->findChild<QTabBar *>()->tabText(0), QStringLiteral("Recipient"));
     QVERIFY(tabs(w)->tabRowHeight() <= toPixels(720));
-}
-
-void TestMainWindow::infoAndHelpOpenOneWindowEach()
-{
-    Program program;
-    MainWindow *w = program.shown();
-    QVERIFY(w);
-    auto *info = ctl<QAction>(w, "miInfo");
-    auto *help = ctl<QAction>(w, "miHelp");
-    info->trigger();
-    AboutWindow *about = program.registry->find<AboutWindow>();
-    QVERIFY(about);
-    QVERIFY(about->isVisible());
-    help->trigger();
-    HelpWindow *helpWindow = program.registry->find<HelpWindow>();
-    QVERIFY(helpWindow);
-    QVERIFY(helpWindow->isVisible());
-    info->trigger();
-    help->trigger();
-    QCOMPARE(program.registry->find<AboutWindow>(), about);
-    QCOMPARE(program.registry->find<HelpWindow>(), helpWindow);
-    QCOMPARE(vantrel::test::topLevelCount(layout::kAboutWindowName), 1);
-    QCOMPARE(vantrel::test::topLevelCount(layout::kHelpWindowName), 1);
-    // Non-modal and on their own: the main window stays usable.
-    QVERIFY(!about->isModal() && !helpWindow->isModal());
-    QVERIFY(!about->parentWidget() && !helpWindow->parentWidget());
-    QVERIFY(w->isVisible());
-    QVERIFY(program.messages.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

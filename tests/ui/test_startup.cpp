@@ -1,6 +1,7 @@
 #include "ui/about_window.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
+#include "ui/platform/line_break_label.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/window_registry.h"
@@ -13,10 +14,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -74,6 +78,7 @@ class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void designedState();
+    void promptStandsOnTwoLines_data();
     void promptStandsOnTwoLines();
     void focusOrder();
     void dutchOpenings_data();
@@ -124,27 +129,83 @@ void TestStartup::designedState()
     QVERIFY(program.log.messages.isEmpty());
 }
 
+void TestStartup::promptStandsOnTwoLines_data()
+{
+    // A narrow face fits the English question, the blanks after it and the start of the Dutch
+    // one on one line of the label's width: it joins them when the caption simply wraps. A
+    // large wide face needs two lines for a question, so the prompt takes it smaller.
+    QTest::addColumn<QString>("family"); // empty for the platform's default
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("joinsWhenWrapped");
+    QTest::newRow("default face") << QString() << 0 << false;
+    QTest::newRow("narrow: Liberation Sans Narrow, 9 pt") << "Liberation Sans Narrow" << 9 << true;
+    QTest::newRow("narrow: DejaVu Sans Condensed, 6 pt") << "DejaVu Sans Condensed" << 6 << true;
+    QTest::newRow("wide: DejaVu Sans Mono, 9 pt") << "DejaVu Sans Mono" << 9 << false;
+    QTest::newRow("wide and large: DejaVu Sans Mono, 14 pt") << "DejaVu Sans Mono" << 14 << false;
+}
+
 void TestStartup::promptStandsOnTwoLines()
 {
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(bool, joinsWhenWrapped);
+    const QFont applicationFont = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+    if (!family.isEmpty()) {
+        const QFont face(family, points);
+        QCOMPARE(QFontInfo(face).family(), family);
+        QApplication::setFont(face);
+    }
     ui::WindowRegistry registry(QDir::tempPath());
     auto *startup = registry.show<ui::StartupWindow>();
-    auto *label = child<QLabel>(startup, "Label1");
-    QVERIFY(label->wordWrap());
-    QTextLayout layout(label->text(), label->font());
+    QVERIFY(QTest::qWaitForWindowExposed(startup));
+    auto *label = child<ui::LineBreakLabel>(startup, "Label1");
+    QVERIFY(label);
+    const QString designed = QString::fromUtf8(ui::layout::kStartupWindow.control("Label1").text);
+    const QStringList questions = {"What's your language?", "Welke taal spreekt u?"};
+
+    // The face is what the row is about: simply wrapped, the caption would join the questions or not.
+    QTextLayout wrapped(designed, label->font());
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->width());
-        height += line.height();
-        lines << label->text().mid(line.textStart(), line.textLength()).trimmed();
+    wrapped.setTextOption(option);
+    wrapped.beginLayout();
+    QTextLine first = wrapped.createLine();
+    first.setLineWidth(label->contentsRect().width());
+    wrapped.endLayout();
+    QCOMPARE(designed.mid(first.textStart(), first.textLength()).contains(u"Welke"), joinsWhenWrapped);
+
+    // The caption stays as designed; the questions stand one per line, inside the label.
+    QCOMPARE(ui::caption(label), designed);
+    QCOMPARE(label->shownLines(), questions);
+    QVERIFY2(label->shownHeight() <= label->height(), qPrintable(QString::number(label->shownHeight())));
+
+    // As painted: two rows of ink, each as wide as its question.
+    const QImage image = label->grab().toImage();
+    QList<std::pair<int, int>> rows; // first and last line of pixels of each row of ink
+    QList<int> rightEdges;
+    for (int y = 0; y < image.height(); ++y) {
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                right = x;
+        if (right < 0)
+            continue;
+        if (rows.isEmpty() || rows.back().second != y - 1) {
+            rows.append({y, y});
+            rightEdges.append(right);
+        } else {
+            rows.back().second = y;
+            rightEdges.back() = std::max(rightEdges.back(), right);
+        }
     }
-    layout.endLayout();
-    QCOMPARE(lines, (QStringList{"What's your language?", "Welke taal spreekt u?"}));
-    QVERIFY2(height <= label->height(), qPrintable(QString::number(height)));
+    QCOMPARE(rows.size(), 2);
+    const QFontMetrics metrics(label->font());
+    for (int i = 0; i < 2; ++i) {
+        const int width = metrics.horizontalAdvance(questions[i]);
+        QVERIFY2(std::abs(rightEdges[i] + 1 - width) <= 4,
+                 qPrintable(QStringLiteral("%1: ink to %2, text %3").arg(questions[i]).arg(rightEdges[i]).arg(width)));
+    }
 }
 
 void TestStartup::focusOrder()
