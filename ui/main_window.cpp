@@ -54,6 +54,7 @@ QFont arial(qreal points)
     return font;
 }
 
+// What a row's kind makes here, with its designed text; the window has no option buttons.
 QWidget *makeControl(const layout::Window &design, const layout::Control &c, QWidget *parent)
 {
     const QString text = QString::fromUtf8(c.text);

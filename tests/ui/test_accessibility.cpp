@@ -65,7 +65,7 @@ QList<Names> namesOf(const char *window)
         qFatal("cannot read %s", qPrintable(file.fileName()));
     QList<Names> names;
     const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(window)).toArray();
-    for (const QJsonValue &row : rows) {
+    for (const QJsonValue row : rows) {
         const QJsonObject o = row.toObject();
         names.append({o.value(u"control").toString(), o.value(u"nl").toString(), o.value(u"en").toString()});
     }
