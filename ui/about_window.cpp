@@ -31,8 +31,6 @@ AboutWindow::AboutWindow(WindowRegistry &)
     setWindowIcon(pictures::informationIcon());
 
     auto *image = addControl<QLabel>(this, table, "Image1");
-    // Pictures are named by what they show.
-    image->setAccessibleName(QStringLiteral("i"));
     image->setPixmap(pictures::informationSign());
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

@@ -55,6 +55,12 @@ void HelpWindow::load()
     }
 }
 
+void HelpWindow::writeEnglishCaptions()
+{
+    applyEnglishCaptions(layout::kHelpWindow,
+                         [this](const char *name) { return findChild<QWidget *>(QString::fromLatin1(name)); });
+}
+
 void HelpWindow::printText()
 {
     try {

@@ -16,6 +16,9 @@ public:
     // Reads "readme.txt" from the program folder; a missing file leaves the box empty.
     void load();
 
+    // The English switch: writes the English captions of the design's rows that have one.
+    void writeEnglishCaptions();
+
 private:
     void printText();
 

@@ -13,86 +13,89 @@ namespace designed = vantrel::designed;
 constexpr const char *kForm1 = kMainWindowName;
 constexpr const char *kTabs = kMainTabStripName;
 
-// clang-format off: one control per row, as the designer lists them
+// One control per row, as the designer lists them.
+// clang-format off
 const Control kMainControls[] = {
-    {"Image1", kForm1, -1, {0, 0, 795, 7125}, ""},
-    {kMainTabStripName, kForm1, -1, {960, 240, 7095, 7335}, ""},
-    {"Command2", kForm1, -1, {6480, 7680, 1575, 375}, "Opslaan"},
+    // The banner carries the maker's name as its only text.
+    {Kind::Picture, "Image1", kForm1, -1, {0, 0, 795, 7125}, "", {.accessibleName = "Brennock"}},
+    {Kind::TabStrip, kMainTabStripName, kForm1, -1, {960, 240, 7095, 7335}, "", {.part = Part::Tabs}},
+    {Kind::Button, "Command2", kForm1, -1, {6480, 7680, 1575, 375}, "Opslaan", {.english = "Save", .part = Part::SaveButton}},
     // Tab 0 "Ontvanger"
-    {"Label1", kTabs, 0, {240, 840, 3255, 255}, "Ontvanger (e-mail adres)"},
-    {"Text1", kTabs, 0, {2520, 840, 3135, 360}, ""},
-    {"Check1", kTabs, 0, {2520, 1200, 1695, 255}, "Variabel"},
-    {"Label2", kTabs, 0, {240, 1560, 2175, 255}, "Naam textbox"},
-    {"Text2", kTabs, 0, {2520, 1560, 3135, 360}, designed::kNameTextbox},
-    {"Label15", kTabs, 0, {3240, 1920, 3735, 255}, "vergeet de \\ niet voor het @!"},
-    {"var", kTabs, 0, {1560, 3120, 3375, 360}, designed::kVar},
-    {"var2", kTabs, 0, {1560, 3600, 3375, 375}, designed::kVar2},
+    {Kind::Label, "Label1", kTabs, 0, {240, 840, 3255, 255}, "Ontvanger (e-mail adres)", {.english = "Recipient", .looks = kGrey, .labels = "Text1"}},
+    {Kind::Field, "Text1", kTabs, 0, {2520, 840, 3135, 360}, "", {.value = &FormValues::recipient}},
+    {Kind::CheckBox, "Check1", kTabs, 0, {2520, 1200, 1695, 255}, "Variabel", {.english = "Variant", .value = &FormValues::variableRecipient, .part = Part::VariableRecipient, .looks = kGrey}},
+    {Kind::Label, "Label2", kTabs, 0, {240, 1560, 2175, 255}, "Naam textbox", {.english = "Name of textbox", .looks = kGrey, .labels = "Text2"}},
+    {Kind::Field, "Text2", kTabs, 0, {2520, 1560, 3135, 360}, designed::kNameTextbox, {.looks = kDisabled}},
+    {Kind::Label, "Label15", kTabs, 0, {3240, 1920, 3735, 255}, "vergeet de \\ niet voor het @!", {.english = "Don't forget the \\ before the @!"}},
+    // The statements of the variable recipient: never shown, named for what they hold.
+    {Kind::Field, "var", kTabs, 0, {1560, 3120, 3375, 360}, designed::kVar, {.value = &FormValues::varText, .looks = kHidden, .accessibleName = "var"}},
+    {Kind::Field, "var2", kTabs, 0, {1560, 3600, 3375, 375}, designed::kVar2, {.value = &FormValues::var2Text, .looks = kHidden, .accessibleName = "var2"}},
     // Tab 1 "Eigenschappen"
-    {"Label3", kTabs, 1, {240, 840, 2295, 255}, "Onderwerp:"},
-    {"Text3", kTabs, 1, {1560, 840, 5415, 360}, designed::kSubject},
-    {"Label4", kTabs, 1, {240, 1440, 1455, 255}, "Bedankbericht:"},
-    {"Text4", kTabs, 1, {1560, 1320, 5415, 360}, designed::kThanks},
-    {"Label5", kTabs, 1, {240, 2040, 1335, 255}, "PERL pad:"},
-    {"Text5", kTabs, 1, {1560, 1920, 5415, 360}, designed::kPerlLine},
-    {"Label6", kTabs, 1, {240, 2520, 1215, 255}, "Versie:"},
-    {"Text6", kTabs, 1, {1560, 2520, 615, 360}, designed::kVersion},
-    {"Label7", kTabs, 1, {240, 3120, 1095, 255}, "Mail prog:"},
-    {"Text7", kTabs, 1, {1560, 3120, 5415, 360}, designed::kMailProgram},
-    {"Label8", kTabs, 1, {240, 3720, 1215, 255}, "Homepage:"},
-    {"Text8", kTabs, 1, {1560, 3720, 5415, 360}, designed::kHomepage},
-    {"Label9", kTabs, 1, {240, 4320, 1335, 255}, "Titel:"},
-    {"Text9", kTabs, 1, {1560, 4320, 5415, 360}, ""},
-    {"Check2", kTabs, 1, {1560, 4920, 3255, 240}, "Reply"},
-    {"Label10", kTabs, 1, {1560, 5280, 2295, 255}, "Onderwerp:"},
-    {"Text10", kTabs, 1, {2640, 5160, 4335, 360}, ""},
-    {"Label11", kTabs, 1, {1560, 5640, 1215, 255}, "Bericht:"},
-    {"Text11", kTabs, 1, {2640, 5520, 4335, 360}, ""},
-    {"Label12", kTabs, 1, {240, 6000, 2055, 255}, "Verplichte velden:"},
-    {"Text12", kTabs, 1, {1800, 6000, 5175, 360}, designed::kRequiredFields},
-    {"Check3", kTabs, 1, {1560, 6600, 4695, 255}, "Laat variabelen nogmaals zien"},
-    {"Check4", kTabs, 1, {1560, 6960, 4335, 255}, "Anti SPAM (niet aanbevolen)"},
+    {Kind::Label, "Label3", kTabs, 1, {240, 840, 2295, 255}, "Onderwerp:", {.english = "Subject:", .labels = "Text3"}},
+    {Kind::Field, "Text3", kTabs, 1, {1560, 840, 5415, 360}, designed::kSubject, {.value = &FormValues::subject}},
+    {Kind::Label, "Label4", kTabs, 1, {240, 1440, 1455, 255}, "Bedankbericht:", {.english = "Thanks message:", .labels = "Text4"}},
+    {Kind::Field, "Text4", kTabs, 1, {1560, 1320, 5415, 360}, designed::kThanks, {.value = &FormValues::thanks}},
+    {Kind::Label, "Label5", kTabs, 1, {240, 2040, 1335, 255}, "PERL pad:", {.english = "PERL path:", .labels = "Text5"}},
+    {Kind::Field, "Text5", kTabs, 1, {1560, 1920, 5415, 360}, designed::kPerlLine, {.value = &FormValues::perlLine}},
+    {Kind::Label, "Label6", kTabs, 1, {240, 2520, 1215, 255}, "Versie:", {.english = "Version:", .labels = "Text6"}},
+    {Kind::Field, "Text6", kTabs, 1, {1560, 2520, 615, 360}, designed::kVersion, {.value = &FormValues::version, .maxLength = 3}},
+    {Kind::Label, "Label7", kTabs, 1, {240, 3120, 1095, 255}, "Mail prog:", {.labels = "Text7"}},
+    {Kind::Field, "Text7", kTabs, 1, {1560, 3120, 5415, 360}, designed::kMailProgram, {.value = &FormValues::mailProgram}},
+    {Kind::Label, "Label8", kTabs, 1, {240, 3720, 1215, 255}, "Homepage:", {.labels = "Text8"}},
+    {Kind::Field, "Text8", kTabs, 1, {1560, 3720, 5415, 360}, designed::kHomepage, {.value = &FormValues::homepage}},
+    {Kind::Label, "Label9", kTabs, 1, {240, 4320, 1335, 255}, "Titel:", {.english = "Title:", .labels = "Text9"}},
+    {Kind::Field, "Text9", kTabs, 1, {1560, 4320, 5415, 360}, "", {.value = &FormValues::title}},
+    {Kind::CheckBox, "Check2", kTabs, 1, {1560, 4920, 3255, 240}, "Reply", {.value = &FormValues::reply, .part = Part::Reply}},
+    {Kind::Label, "Label10", kTabs, 1, {1560, 5280, 2295, 255}, "Onderwerp:", {.english = "Subject:", .labels = "Text10"}},
+    {Kind::Field, "Text10", kTabs, 1, {2640, 5160, 4335, 360}, "", {.value = &FormValues::replySubject, .part = Part::ReplySubject, .looks = kDisabled}},
+    {Kind::Label, "Label11", kTabs, 1, {1560, 5640, 1215, 255}, "Bericht:", {.english = "Thanks message:", .labels = "Text11"}},
+    {Kind::Field, "Text11", kTabs, 1, {2640, 5520, 4335, 360}, "", {.value = &FormValues::replyMessage, .part = Part::ReplyMessage, .looks = kDisabled}},
+    {Kind::Label, "Label12", kTabs, 1, {240, 6000, 2055, 255}, "Verplichte velden:", {.english = "Required fields:", .labels = "Text12"}},
+    {Kind::Field, "Text12", kTabs, 1, {1800, 6000, 5175, 360}, designed::kRequiredFields, {.value = &FormValues::requiredFields}},
+    {Kind::CheckBox, "Check3", kTabs, 1, {1560, 6600, 4695, 255}, "Laat variabelen nogmaals zien", {.english = "Show vars again", .value = &FormValues::showValues}},
+    {Kind::CheckBox, "Check4", kTabs, 1, {1560, 6960, 4335, 255}, "Anti SPAM (niet aanbevolen)", {.english = "Anti SPAM (not recommended)"}},
     // Tab 2 "HTML"
-    {"Label13", kTabs, 2, {120, 720, 2535, 255}, "Header:"},
-    {"Command1", kTabs, 2, {5520, 720, 1455, 375}, "Standaard >>"},
-    {"RichTextBox1", kTabs, 2, {240, 1080, 6735, 2895}, ""},
-    {"Frame1", kTabs, 2, {120, 1080, 6855, 2895}, "Standaard waarde"},
-    {"Label14", kTabs, 2, {120, 4080, 2655, 255}, "Footer:"},
-    {"RichTextBox2", kTabs, 2, {240, 4320, 6735, 2895}, ""},
-    {"Frame2", kTabs, 2, {120, 4320, 6855, 2895}, "Standaard waarde"},
-    // Inside the frames
-    {"RichTextBox3", "Frame1", 2, {120, 360, 6615, 2415}, ""},
-    {"RichTextBox5", "Frame1", 2, {240, 1560, 1455, 1095}, ""},
-    {"RichTextBox4", "Frame2", 2, {120, 360, 6615, 2415}, ""},
+    {Kind::Label, "Label13", kTabs, 2, {120, 720, 2535, 255}, "Header:", {.part = Part::HeaderLabel, .labels = "RichTextBox1"}},
+    {Kind::Button, "Command1", kTabs, 2, {5520, 720, 1455, 375}, "Standaard >>", {.english = "Standard >>", .part = Part::DefaultsSwitch}},
+    {Kind::TextBox, "RichTextBox1", kTabs, 2, {240, 1080, 6735, 2895}, "", {.value = &FormValues::editedHeader, .part = Part::EditedHeader, .shows = TemplateSet::EditedHeader}},
+    {Kind::Frame, "Frame1", kTabs, 2, {120, 1080, 6855, 2895}, "Standaard waarde", {.english = "Standard value", .part = Part::DefaultHeaderFrame, .looks = kHidden}},
+    {Kind::Label, "Label14", kTabs, 2, {120, 4080, 2655, 255}, "Footer:", {.part = Part::FooterLabel, .labels = "RichTextBox2"}},
+    {Kind::TextBox, "RichTextBox2", kTabs, 2, {240, 4320, 6735, 2895}, "", {.value = &FormValues::editedFooter, .shows = TemplateSet::EditedFooter}},
+    {Kind::Frame, "Frame2", kTabs, 2, {120, 4320, 6855, 2895}, "Standaard waarde", {.english = "Standard value", .part = Part::DefaultFooterFrame, .looks = kHidden}},
+    // Inside the frames: the defaults, and the working copy of the script template.
+    {Kind::TextBox, "RichTextBox3", "Frame1", 2, {120, 360, 6615, 2415}, "", {.value = &FormValues::defaultHeader, .part = Part::DefaultHeader, .shows = TemplateSet::DefaultHeader, .looks = kAsLoaded}},
+    {Kind::TextBox, "RichTextBox5", "Frame1", 2, {240, 1560, 1455, 1095}, "", {.part = Part::WorkingCopy, .shows = TemplateSet::WorkingCopy, .looks = kHidden, .accessibleName = kTemplateFile}},
+    {Kind::TextBox, "RichTextBox4", "Frame2", 2, {120, 360, 6615, 2415}, "", {.value = &FormValues::defaultFooter, .part = Part::DefaultFooter, .shows = TemplateSet::DefaultFooter, .looks = kAsLoaded}},
 };
 
+const Tab kMainTabs[] = {{"Ontvanger", "Recipient"}, {"Eigenschappen", "Properties"}, {"HTML"}};
+
 const Control kAboutControls[] = {
-    {"Image1", kAboutWindowName, -1, {120, 360, 480, 480}, ""},
-    {"Label1", kAboutWindowName, -1, {840, 240, 5055, 735}, "Vantrel"},
-    {"Label2", kAboutWindowName, -1, {2040, 720, 1455, 375}, "V 1.1"},
-    {"Label3", kAboutWindowName, -1, {720, 1200, 5175, 255}, "Geschreven door Brennock scripting"},
-    {"Label4", kAboutWindowName, -1, {0, 1920, 5175, 255}, "Copyright (c) 2026 Brennock scripting"},
-    {"Command1", kAboutWindowName, -1, {6120, 3600, 1215, 375}, "Ok"},
+    // Pictures are named by what they show.
+    {Kind::Picture, "Image1", kAboutWindowName, -1, {120, 360, 480, 480}, "", {.accessibleName = "i"}},
+    {Kind::Label, "Label1", kAboutWindowName, -1, {840, 240, 5055, 735}, "Vantrel"},
+    {Kind::Label, "Label2", kAboutWindowName, -1, {2040, 720, 1455, 375}, "V 1.1"},
+    {Kind::Label, "Label3", kAboutWindowName, -1, {720, 1200, 5175, 255}, "Geschreven door Brennock scripting"},
+    {Kind::Label, "Label4", kAboutWindowName, -1, {0, 1920, 5175, 255}, "Copyright (c) 2026 Brennock scripting"},
+    {Kind::Button, "Command1", kAboutWindowName, -1, {6120, 3600, 1215, 375}, "Ok"},
 };
 
 const Control kHelpControls[] = {
-    {"Frame1", kHelpWindowName, -1, {120, 120, 6735, 975}, "Vantrel help"},
-    {"Label1", "Frame1", -1, {360, 480, 6255, 375}, "Als u hulp nodig heeft voor Vantrel kunt u het hier verkrijgen"},
-    {"RichTextBox1", kHelpWindowName, -1, {120, 1200, 6735, 4215}, ""},
-    {"Command1", kHelpWindowName, -1, {5400, 5520, 1455, 255}, "Afsluiten"},
-    {"Command2", kHelpWindowName, -1, {3720, 5520, 1455, 255}, "Afdrukken"},
+    {Kind::Frame, "Frame1", kHelpWindowName, -1, {120, 120, 6735, 975}, "Vantrel help"},
+    {Kind::Label, "Label1", "Frame1", -1, {360, 480, 6255, 375}, "Als u hulp nodig heeft voor Vantrel kunt u het hier verkrijgen", {.english = "If you need help, you can get that here"}},
+    {Kind::TextBox, "RichTextBox1", kHelpWindowName, -1, {120, 1200, 6735, 4215}, ""},
+    {Kind::Button, "Command1", kHelpWindowName, -1, {5400, 5520, 1455, 255}, "Afsluiten", {.english = "Exit"}},
+    {Kind::Button, "Command2", kHelpWindowName, -1, {3720, 5520, 1455, 255}, "Afdrukken", {.english = "Print"}},
 };
 
 const Control kStartupControls[] = {
-    {"Frame1", kStartupWindowName, -1, {0, 0, 4575, 1095}, ""},
-    {"Image1", "Frame1", -1, {120, 240, 480, 480}, ""},
-    {"Label1",
-     "Frame1",
-     -1,
-     {720, 360, 3375, 375},
-     "What's your language?                                       Welke taal spreekt u?"},
-    {"Option3", kStartupWindowName, -1, {1200, 1200, 1575, 255}, "English"},
-    {"Option2", kStartupWindowName, -1, {1200, 1560, 1695, 375}, "Nederlands"},
-    {"Command1", kStartupWindowName, -1, {3600, 1560, 1095, 375}, "Ok"},
+    {Kind::Frame, "Frame1", kStartupWindowName, -1, {0, 0, 4575, 1095}, ""},
+    // Pictures are named by what they show.
+    {Kind::Picture, "Image1", "Frame1", -1, {120, 240, 480, 480}, "", {.accessibleName = "?"}},
+    {Kind::Label, "Label1", "Frame1", -1, {720, 360, 3375, 375}, "What's your language?                                       Welke taal spreekt u?"},
+    {Kind::OptionButton, "Option3", kStartupWindowName, -1, {1200, 1200, 1575, 255}, "English"},
+    {Kind::OptionButton, "Option2", kStartupWindowName, -1, {1200, 1560, 1695, 375}, "Nederlands"},
+    {Kind::Button, "Command1", kStartupWindowName, -1, {3600, 1560, 1095, 375}, "Ok"},
 };
 
 constexpr std::array<const char *, 26> kFocus = {
@@ -100,18 +103,15 @@ constexpr std::array<const char *, 26> kFocus = {
     "Text5",           "Text4",        "Text3",    "Text2",  "Check1",       "Text1",    "Text11",
     "Text12",          "RichTextBox1", "Check3",   "Check4", "RichTextBox2", "Command1", "RichTextBox3",
     "RichTextBox4",    "RichTextBox5", "Command2", "var",    "var2"};
-
-constexpr std::array<const char *, 3> kTabCaptions = {"Ontvanger", "Eigenschappen", "HTML"};
 // clang-format on
 
 } // namespace
 
-const Window kMainWindow{kMainWindowName, "Brennock scripting Vantrel", 8085, 8040, kMainControls};
+const Window kMainWindow{kMainWindowName, "Brennock scripting Vantrel", 8085, 8040, kMainControls, kMainTabs};
 const Window kAboutWindow{kAboutWindowName, "Informatie", 7440, 4035, kAboutControls};
 const Window kHelpWindow{kHelpWindowName, "Help", 6975, 5805, kHelpControls};
 const Window kStartupWindow{kStartupWindowName, "Select your language", 4680, 1920, kStartupControls};
 
 const std::span<const char *const> kMainFocusOrder = kFocus;
-const std::span<const char *const> kMainTabCaptions = kTabCaptions;
 
 } // namespace vantrel::ui::layout

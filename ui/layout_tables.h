@@ -22,7 +22,4 @@ extern const Window kStartupWindow; // Form5
 // The main window's keyboard focus order.
 extern const std::span<const char *const> kMainFocusOrder;
 
-// Tab captions of SSTab1, by tab number.
-extern const std::span<const char *const> kMainTabCaptions;
-
 } // namespace vantrel::ui::layout

@@ -8,6 +8,7 @@
 #include "ui/messages.h"
 #include "ui/pictures.h"
 #include "ui/platform/captions.h"
+#include "ui/platform/controls.h"
 #include "ui/platform/line_field.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
@@ -26,7 +27,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -39,60 +42,9 @@ constexpr const char *kShowingDefaults = "<< Changed";
 constexpr const char *kShowingEdited = "Standard >>";
 
 const QColor kLightGrey(192, 192, 192);
-// Labels and the check box that the design gives a light grey background.
-constexpr const char *kGreyControls[] = {"Label1", "Check1", "Label2"};
-// The defaults show the templates as loaded, smaller and read-only: the Save searches for them.
-constexpr const char *kDefaultBoxes[] = {"RichTextBox3", "RichTextBox4"};
-constexpr const char *kDisabledControls[] = {"Text2", "Text10", "Text11"};
-// The statements of the variable recipient, the working copy and the defaults' frames.
-constexpr const char *kHiddenControls[] = {"var", "var2", "RichTextBox5", "Frame1", "Frame2"};
-constexpr const char *kVersionField = "Text6";
-constexpr int kVersionLength = 3;
-
-// What a Save reads, control by control: a text into a string, a check box into a flag.
-struct SaveBinding {
-    const char *control;
-    std::variant<std::string FormValues::*, bool FormValues::*> member;
-};
-const SaveBinding kSaveBindings[] = {
-    {"RichTextBox3", &FormValues::defaultHeader},
-    {"RichTextBox4", &FormValues::defaultFooter},
-    {"RichTextBox1", &FormValues::editedHeader},
-    {"RichTextBox2", &FormValues::editedFooter},
-    {"Text1", &FormValues::recipient},
-    {"Check1", &FormValues::variableRecipient},
-    {"var", &FormValues::varText},
-    {"var2", &FormValues::var2Text},
-    {"Text3", &FormValues::subject},
-    {"Text4", &FormValues::thanks},
-    {"Text5", &FormValues::perlLine},
-    {"Text6", &FormValues::version},
-    {"Text7", &FormValues::mailProgram},
-    {"Text8", &FormValues::homepage},
-    {"Text9", &FormValues::title},
-    {"Check2", &FormValues::reply},
-    {"Text10", &FormValues::replySubject},
-    {"Text11", &FormValues::replyMessage},
-    {"Text12", &FormValues::requiredFields},
-    {"Check3", &FormValues::showValues},
-};
-
-// The label that names each field and box for assistive technology, as it names it on screen.
-constexpr std::pair<const char *, const char *> kLabelledBy[] = {
-    {"Label1", "Text1"},         {"Label2", "Text2"},         {"Label3", "Text3"},   {"Label4", "Text4"},
-    {"Label5", "Text5"},         {"Label6", "Text6"},         {"Label7", "Text7"},   {"Label8", "Text8"},
-    {"Label9", "Text9"},         {"Label10", "Text10"},       {"Label11", "Text11"}, {"Label12", "Text12"},
-    {"Label13", "RichTextBox1"}, {"Label14", "RichTextBox2"},
-};
-// The banner carries the maker's name as its only text.
-constexpr const char *kBannerName = "Brennock";
-
-// The box that shows each template slot.
-constexpr std::pair<TemplateSet::Slot, const char *> kTemplateBoxes[] = {
-    {TemplateSet::DefaultHeader, "RichTextBox3"}, {TemplateSet::DefaultFooter, "RichTextBox4"},
-    {TemplateSet::WorkingCopy, "RichTextBox5"},   {TemplateSet::EditedHeader, "RichTextBox1"},
-    {TemplateSet::EditedFooter, "RichTextBox2"},
-};
+// The font of every control, and the smaller one of the templates as loaded.
+constexpr qreal kFontPoints = 9.75;
+constexpr qreal kAsLoadedFontPoints = 8.25;
 
 QFont arial(qreal points)
 {
@@ -102,46 +54,50 @@ QFont arial(qreal points)
     return font;
 }
 
-bool isKind(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
-
-// The designer names number controls by kind, so the name tells what to build.
-QWidget *makeControl(const layout::Control &c, QWidget *parent)
+// What a row's kind makes here, with its designed text; the window has no option buttons.
+QWidget *makeControl(const layout::Window &design, const layout::Control &c, QWidget *parent)
 {
-    const std::string_view name = c.name;
     const QString text = QString::fromUtf8(c.text);
-    if (isKind(name, "Label")) {
+    switch (c.kind) {
+    case layout::Kind::Label: {
         auto *label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
-    if (isKind(name, "Text") || isKind(name, "var")) {
+    case layout::Kind::Field: {
         auto *edit = new LineField(text, parent);
         edit->setCursorPosition(0);
         return edit;
     }
-    if (isKind(name, "Check"))
-        return new QCheckBox(text, parent);
-    if (isKind(name, "Command"))
-        return new QPushButton(text, parent);
-    if (isKind(name, "Frame")) {
+    case layout::Kind::CheckBox: return new QCheckBox(text, parent);
+    case layout::Kind::Button: return new QPushButton(text, parent);
+    case layout::Kind::Frame: {
         auto *frame = new QGroupBox(text, parent);
         // A frame hides what lies behind it.
         frame->setAutoFillBackground(true);
         return frame;
     }
-    if (isKind(name, "RichTextBox"))
-        return new RichTextBox(parent);
-    if (isKind(name, "Image")) {
+    case layout::Kind::TextBox: return new RichTextBox(parent);
+    case layout::Kind::Picture: {
         auto *picture = new QLabel(parent);
         picture->setPixmap(pictures::banner());
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return picture;
     }
-    if (name == layout::kMainTabStripName)
-        return new TabStrip(static_cast<int>(layout::kMainTabCaptions.size()), parent);
-    throw std::logic_error("no kind of control for " + std::string(name));
+    case layout::Kind::TabStrip: return new TabStrip(static_cast<int>(design.tabs.size()), parent);
+    case layout::Kind::OptionButton: break;
+    }
+    throw std::logic_error(std::string("the main window makes no control like ") + c.name);
+}
+
+// The widget bound to a part must be of the class its handlers expect.
+template <class W> void bindTo(W *&member, QWidget *w, const char *name)
+{
+    member = qobject_cast<W *>(w);
+    if (!member)
+        throw std::logic_error(std::string("the main window's ") + name + " is of another kind");
 }
 
 bool overlaps(const TwipsRect &a, const TwipsRect &b)
@@ -169,20 +125,12 @@ QWidget *MainWindow::named(const char *name) const
     return w;
 }
 
-template <class W> W *MainWindow::named(const char *name) const
-{
-    auto *w = qobject_cast<W *>(named(name));
-    if (!w)
-        throw std::logic_error(std::string("the main window's ") + name + " is of another kind");
-    return w;
-}
-
-MainWindow::MainWindow(WindowRegistry &registry, const layout::Window &design) : registry_(registry)
+MainWindow::MainWindow(WindowRegistry &registry, const layout::Window &design) : registry_(registry), design_(&design)
 {
     setObjectName(QString::fromLatin1(design.name));
     setWindowTitle(QString::fromUtf8(design.caption));
     setWindowIcon(pictures::globeIcon());
-    setFont(arial(9.75));
+    setFont(arial(kFontPoints));
 
     auto *client = new QWidget(this);
     client->setObjectName(QString::fromLatin1(design.name) + QStringLiteral("_client"));
@@ -198,7 +146,7 @@ MainWindow::MainWindow(WindowRegistry &registry, const layout::Window &design) :
     createControls(design);
     applyDesignedLooks(design);
     setFocusOrder();
-    nameControls();
+    nameControls(design);
     connectControls();
     buildMenu();
 }
@@ -215,88 +163,124 @@ void MainWindow::createControls(const layout::Window &design)
     });
     for (const layout::Control *c : rows) {
         QWidget *parent = centralWidget();
-        if (c->container == std::string_view(layout::kMainTabStripName))
-            parent = named<TabStrip>(layout::kMainTabStripName)->page(c->tab);
-        else if (c->container != std::string_view(design.name))
+        if (c->container == std::string_view(layout::kMainTabStripName)) {
+            if (!tabs_)
+                throw std::logic_error(std::string("no tab strip holds ") + c->name);
+            parent = tabs_->page(c->tab);
+        } else if (c->container != std::string_view(design.name)) {
             parent = named(c->container);
-        QWidget *w = makeControl(*c, parent);
+        }
+        QWidget *w = makeControl(design, *c, parent);
         w->setObjectName(QString::fromLatin1(c->name));
         place(w, c->rect);
         controls_.insert(w->objectName(), w);
+        bindPart(c->facts.part, w, c->name);
+        if (c->facts.shows)
+            bindTo(templateBoxes_[*c->facts.shows], w, c->name);
+        bindValue(c->facts.value, w, c->name);
     }
+    for (int part = 1; part < static_cast<int>(layout::Part::Count); ++part)
+        if (!boundParts_.test(static_cast<std::size_t>(part)))
+            throw std::logic_error("the main window's table leaves a part unbound");
+    for (RichTextBox *box : templateBoxes_)
+        if (!box)
+            throw std::logic_error("the main window's table shows no box for a template");
+}
 
-    tabs_ = named<TabStrip>(layout::kMainTabStripName);
-    saveButton_ = named<QPushButton>("Command2");
-    defaultsSwitch_ = named<QPushButton>("Command1");
-    defaultHeaderFrame_ = named<QGroupBox>("Frame1");
-    defaultFooterFrame_ = named<QGroupBox>("Frame2");
-    variableRecipient_ = named<QCheckBox>("Check1");
-    reply_ = named<QCheckBox>("Check2");
-    replySubject_ = named<QLineEdit>("Text10");
-    replyMessage_ = named<QLineEdit>("Text11");
-    headerLabel_ = named<QLabel>("Label13");
-    editedHeader_ = named<RichTextBox>("RichTextBox1");
-    workingCopy_ = named<RichTextBox>("RichTextBox5");
-    footerLabel_ = named<QLabel>("Label14");
-    defaultHeader_ = named<RichTextBox>("RichTextBox3");
-    defaultFooter_ = named<RichTextBox>("RichTextBox4");
-    for (const auto &[slot, box] : kTemplateBoxes)
-        templateBoxes_[slot] = named<RichTextBox>(box);
+void MainWindow::bindPart(layout::Part part, QWidget *w, const char *name)
+{
+    using layout::Part;
+    switch (part) {
+    case Part::None: return;
+    case Part::Tabs: bindTo(tabs_, w, name); break;
+    case Part::SaveButton: bindTo(saveButton_, w, name); break;
+    case Part::DefaultsSwitch: bindTo(defaultsSwitch_, w, name); break;
+    case Part::DefaultHeaderFrame: bindTo(defaultHeaderFrame_, w, name); break;
+    case Part::DefaultFooterFrame: bindTo(defaultFooterFrame_, w, name); break;
+    case Part::VariableRecipient: bindTo(variableRecipient_, w, name); break;
+    case Part::Reply: bindTo(reply_, w, name); break;
+    case Part::ReplySubject: bindTo(replySubject_, w, name); break;
+    case Part::ReplyMessage: bindTo(replyMessage_, w, name); break;
+    case Part::HeaderLabel: bindTo(headerLabel_, w, name); break;
+    case Part::FooterLabel: bindTo(footerLabel_, w, name); break;
+    case Part::EditedHeader: bindTo(editedHeader_, w, name); break;
+    case Part::WorkingCopy: bindTo(workingCopy_, w, name); break;
+    case Part::DefaultHeader: bindTo(defaultHeader_, w, name); break;
+    case Part::DefaultFooter: bindTo(defaultFooter_, w, name); break;
+    case Part::Count: throw std::logic_error(std::string("no part for ") + name);
+    }
+    const auto bit = static_cast<std::size_t>(part);
+    if (boundParts_.test(bit))
+        throw std::logic_error(std::string("the main window binds a part twice, at ") + name);
+    boundParts_.set(bit);
+}
 
-    for (const auto &binding : kSaveBindings) {
-        if (const auto *flag = std::get_if<bool FormValues::*>(&binding.member)) {
-            auto *check = named<QCheckBox>(binding.control);
-            saveReaders_.push_back(
-                [check, member = *flag](FormValues &v) { v.*member = check->checkState() == Qt::Checked; });
-        } else if (auto *edit = qobject_cast<QLineEdit *>(named(binding.control))) {
-            saveReaders_.push_back([edit, member = std::get<0>(binding.member)](FormValues &v) {
-                v.*member = edit->text().toStdString();
-            });
+void MainWindow::bindValue(const layout::Binding &value, QWidget *w, const char *name)
+{
+    if (const auto *flag = std::get_if<bool FormValues::*>(&value)) {
+        QCheckBox *check = nullptr;
+        bindTo(check, w, name);
+        saveReaders_.push_back(
+            [check, member = *flag](FormValues &v) { v.*member = check->checkState() == Qt::Checked; });
+    } else if (const auto *text = std::get_if<std::string FormValues::*>(&value)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            saveReaders_.push_back([edit, member = *text](FormValues &v) { v.*member = edit->text().toStdString(); });
         } else {
-            saveReaders_.push_back([box = named<RichTextBox>(binding.control), member = std::get<0>(binding.member)](
-                                       FormValues &v) { v.*member = box->text().toStdString(); });
+            RichTextBox *box = nullptr;
+            bindTo(box, w, name);
+            saveReaders_.push_back([box, member = *text](FormValues &v) { v.*member = box->text().toStdString(); });
         }
     }
 }
 
 void MainWindow::applyDesignedLooks(const layout::Window &design)
 {
-    for (std::size_t i = 0; i < layout::kMainTabCaptions.size(); ++i)
-        tabs_->setTabCaption(static_cast<qint16>(i), QString::fromUtf8(layout::kMainTabCaptions[i]));
+    for (std::size_t i = 0; i < design.tabs.size(); ++i)
+        tabs_->setTabCaption(static_cast<qint16>(i), QString::fromUtf8(design.tabs[i].text));
     // The tab body has the standard colour of controls, not the window's white.
     QPalette body = tabs_->palette();
     body.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     tabs_->setPalette(body);
 
-    for (const char *name : kGreyControls) {
-        QWidget *w = named(name);
-        QPalette grey = w->palette();
-        // A check box fills with the button role, a label with the window role.
-        grey.setColor(w->backgroundRole(), kLightGrey);
-        w->setPalette(grey);
-        w->setAutoFillBackground(true);
+    for (const auto &c : design.controls) {
+        QWidget *w = named(c.name);
+        const unsigned looks = c.facts.looks;
+        if (looks & layout::kGrey) {
+            QPalette grey = w->palette();
+            // A check box fills with the button role, a label with the window role.
+            grey.setColor(w->backgroundRole(), kLightGrey);
+            w->setPalette(grey);
+            w->setAutoFillBackground(true);
+        }
+        if (looks & layout::kAsLoaded) {
+            auto *box = qobject_cast<RichTextBox *>(w);
+            if (!box)
+                throw std::logic_error(std::string("only a text box shows a template as loaded: ") + c.name);
+            box->setFont(arial(kAsLoadedFontPoints));
+            box->setReadOnly(true);
+        }
+        if (c.facts.maxLength > 0) {
+            auto *edit = qobject_cast<QLineEdit *>(w);
+            if (!edit)
+                throw std::logic_error(std::string("only a field has a length: ") + c.name);
+            edit->setMaxLength(c.facts.maxLength);
+        }
+        if (looks & layout::kDisabled)
+            w->setEnabled(false);
+        if (looks & layout::kHidden)
+            w->hide();
     }
-    for (const char *name : kDefaultBoxes) {
-        auto *box = named<RichTextBox>(name);
-        box->setFont(arial(8.25));
-        box->setReadOnly(true);
-    }
-    named<QLineEdit>(kVersionField)->setMaxLength(kVersionLength);
-    for (const char *name : kDisabledControls)
-        named(name)->setEnabled(false);
-    for (const char *name : kHiddenControls)
-        named(name)->hide();
 
     // Which control lies in front: a label behind every other control that overlaps it,
     // a frame in front of the boxes it covers.
     for (const auto &c : design.controls) {
-        if (isKind(c.name, "Frame"))
+        if (c.kind == layout::Kind::Frame)
             named(c.name)->raise();
-        if (!isKind(c.name, "Label"))
+        if (c.kind != layout::Kind::Label)
             continue;
         for (const auto &other : design.controls)
             if (other.container == std::string_view(c.container) && other.tab == c.tab &&
-                !isKind(other.name, "Label") && overlaps(c.rect, other.rect)) {
+                other.kind != layout::Kind::Label && overlaps(c.rect, other.rect)) {
                 named(c.name)->lower();
                 break;
             }
@@ -315,20 +299,31 @@ void MainWindow::setFocusOrder()
     tabs_->setFocus();
 }
 
-void MainWindow::nameControls()
+void MainWindow::nameControls(const layout::Window &design)
 {
     // Buttons, check boxes and frames are named by their own captions; a field by the label
-    // beside it, read anew each time, so the name follows the English switch.
-    for (const auto &[label, field] : kLabelledBy)
-        named<QLabel>(label)->setBuddy(named(field));
-    named("Image1")->setAccessibleName(QString::fromLatin1(kBannerName));
-    // Never shown, but listed to assistive technology: named for what they hold, not
-    // after the frame that happens to contain them.
-    workingCopy_->setAccessibleName(QString::fromLatin1(kTemplateFile));
-    for (const char *statement : {"var", "var2"})
-        named(statement)->setAccessibleName(QString::fromLatin1(statement));
+    // beside it, read anew each time, so the name follows the English switch. A control
+    // that no label names and that shows no caption carries the name its row gives it.
+    for (const auto &c : design.controls) {
+        if (c.facts.labels) {
+            auto *label = qobject_cast<QLabel *>(named(c.name));
+            if (!label)
+                throw std::logic_error(std::string("only a label names another control: ") + c.name);
+            label->setBuddy(named(c.facts.labels));
+        }
+        if (c.facts.accessibleName)
+            named(c.name)->setAccessibleName(QString::fromUtf8(c.facts.accessibleName));
+    }
     nameDefaultBoxes();
     errorText_ = QString::fromUtf8(vantrel::messages::kError);
+}
+
+void MainWindow::writeEnglishCaptions()
+{
+    for (std::size_t i = 0; i < design_->tabs.size(); ++i)
+        if (const char *english = design_->tabs[i].english)
+            tabs_->setTabCaption(static_cast<qint16>(i), QString::fromUtf8(english));
+    applyEnglishCaptions(*design_, [this](const char *name) { return controls_.value(QString::fromLatin1(name)); });
 }
 
 // The defaults have no label of their own: they stand under "Header:" and "Footer:" in the
@@ -377,8 +372,9 @@ void MainWindow::buildMenu()
 
 void MainWindow::load()
 {
-    // Any failure, of the files or of anything else, gives the one message, once; the
-    // window opens all the same with what was loaded before it.
+    // A file that fails gives the one message, once, and so does running out of memory;
+    // the window opens all the same with what was loaded before it. The load itself turns
+    // every failure of a file into its outcome; anything else is a fault of the program.
     bool loaded = false;
     try {
         const LoadOutcome outcome = loadTemplates(templates_, registry_.programFolder().toStdString());
@@ -387,7 +383,7 @@ void MainWindow::load()
             templateBoxes_[slot]->setPlainText(QString::fromStdString(templates_.buffer(slot).text()));
         }
         loaded = outcome.ok;
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
     }
     if (!loaded)
         showMessage(this, QString::fromUtf8(messages::kTemplatesNotFound));
@@ -395,8 +391,10 @@ void MainWindow::load()
 
 void MainWindow::save()
 {
-    // Any failure before the script is in place shows the error; the generator leaves an
-    // earlier file as it was. The success text is made before the file is written.
+    // A failure before the script is in place shows the error: the generator turns every
+    // failure of its own into the outcome and leaves an earlier file as it was; here only
+    // reading the fields and making the texts can fail, for want of memory. The success
+    // text is made before the file is written.
     QString shown = errorText_;
     try {
         FormValues values;
@@ -409,7 +407,7 @@ void MainWindow::save()
         if (outcome.ok)
             shown = savedText;
         workingCopy_->setPlainText(QString::fromStdString(templates_.workingCopy.text()));
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
     }
     showMessage(this, shown);
 }

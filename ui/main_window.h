@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <vector>
 
@@ -26,8 +27,9 @@ class TabStrip;
 
 // Form1, the working window: three tabs of fields, the page header and footer,
 // the hidden working copy of the script template, Save and the menu bar.
-// Every control is built from the layout table and carries its designer name;
-// the order of the table's rows decides nothing.
+// Every control is built from its row of the layout table, which tells its kind, place,
+// texts, looks and what it is bound to, and carries its designer name; the order of the
+// table's rows decides nothing.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -35,6 +37,10 @@ public:
 
     // Runs once, before the window is first shown: reads the templates.
     void load();
+
+    // The English switch: writes the English captions of the design's rows and tabs that
+    // have one, before the window is first shown.
+    void writeEnglishCaptions();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -45,12 +51,14 @@ private:
     void createControls(const layout::Window &design);
     void applyDesignedLooks(const layout::Window &design);
     void setFocusOrder();
-    void nameControls();
+    void nameControls(const layout::Window &design);
     void connectControls();
     void buildMenu();
 
+    // A row's control as the member its part names, and as a reader for the Save.
+    void bindPart(layout::Part part, QWidget *w, const char *name);
+    void bindValue(const layout::Binding &value, QWidget *w, const char *name);
     QWidget *named(const char *name) const;
-    template <class W> W *named(const char *name) const;
 
     void save();
     void switchDefaults();
@@ -61,11 +69,13 @@ private:
     void headerLabelClicked();
 
     WindowRegistry &registry_;
+    const layout::Window *design_;
     TemplateSet templates_;
     // Every control by its designer name; only the build looks names up.
     QHash<QString, QWidget *> controls_;
 
-    // The controls the handlers touch.
+    // The controls the handlers touch, each bound by its row's part.
+    std::bitset<static_cast<std::size_t>(layout::Part::Count)> boundParts_;
     TabStrip *tabs_ = nullptr;
     QPushButton *saveButton_ = nullptr;
     QPushButton *defaultsSwitch_ = nullptr;

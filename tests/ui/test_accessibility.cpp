@@ -11,7 +11,11 @@
 #include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -46,49 +50,29 @@ void act(QWidget *w, const QString &action)
     iface->actionInterface()->doAction(action);
 }
 
+// What a user calls each control of a window ("main" or "help"), in Dutch and after the
+// English switch: read from the list that the test through the accessibility bus reads too.
 struct Names {
-    const char *control;
-    const char *dutch;
-    const char *english;
+    QString control;
+    QString dutch;
+    QString english;
 };
 
-// What a user calls each control of the main window, in Dutch and after the English switch.
-const Names kMainNames[] = {
-    {"Text1", "Ontvanger (e-mail adres)", "Recipient"},
-    {"Text2", "Naam textbox", "Name of textbox"},
-    {"Text3", "Onderwerp:", "Subject:"},
-    {"Text4", "Bedankbericht:", "Thanks message:"},
-    {"Text5", "PERL pad:", "PERL path:"},
-    {"Text6", "Versie:", "Version:"},
-    {"Text7", "Mail prog:", "Mail prog:"},
-    {"Text8", "Homepage:", "Homepage:"},
-    {"Text9", "Titel:", "Title:"},
-    {"Text10", "Onderwerp:", "Subject:"},
-    {"Text11", "Bericht:", "Thanks message:"},
-    {"Text12", "Verplichte velden:", "Required fields:"},
-    {"RichTextBox1", "Header:", "Header:"},
-    {"RichTextBox2", "Footer:", "Footer:"},
-    {"RichTextBox3", "Header: Standaard waarde", "Header: Standard value"},
-    {"RichTextBox4", "Footer: Standaard waarde", "Footer: Standard value"},
-    {"Check1", "Variabel", "Variant"},
-    {"Check2", "Reply", "Reply"},
-    {"Check3", "Laat variabelen nogmaals zien", "Show vars again"},
-    {"Check4", "Anti SPAM (niet aanbevolen)", "Anti SPAM (not recommended)"},
-    {"Command1", "Standaard >>", "Standard >>"},
-    {"Command2", "Opslaan", "Save"},
-    {"Frame1", "Standaard waarde", "Standard value"},
-    {"Frame2", "Standaard waarde", "Standard value"},
-    {"Image1", "Brennock", "Brennock"},
-    {"SSTab1_page0", "Ontvanger", "Recipient"},
-    {"SSTab1_page1", "Eigenschappen", "Properties"},
-    {"SSTab1_page2", "HTML", "HTML"},
-};
-const Names kHelpNames[] = {
-    {"RichTextBox1", "Vantrel help", "Vantrel help"},
-    {"Command1", "Afsluiten", "Exit"},
-    {"Command2", "Afdrukken", "Print"},
-    {"Frame1", "Vantrel help", "Vantrel help"},
-};
+QList<Names> namesOf(const char *window)
+{
+    QFile file(QStringLiteral(VANTREL_UI_TEST_DIR "/control_names.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QList<Names> names;
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(window)).toArray();
+    for (const QJsonValue row : rows) {
+        const QJsonObject o = row.toObject();
+        names.append({o.value(u"control").toString(), o.value(u"nl").toString(), o.value(u"en").toString()});
+    }
+    if (names.isEmpty())
+        qFatal("no names of the %s window in %s", window, qPrintable(file.fileName()));
+    return names;
+}
 
 // A click where a user clicks a check box: on its indicator.
 void clickBox(QCheckBox *box)
@@ -151,10 +135,10 @@ void TestAccessibility::everyControlIsNamed()
     QCOMPARE(log.messages, QStringList{});
 
     ui::MainWindow *main = registry.find<ui::MainWindow>();
-    for (const Names &n : kMainNames) {
-        QWidget *w = child(main, n.control);
-        QVERIFY2(w, n.control);
-        QCOMPARE(nameOf(w), QString::fromUtf8(english ? n.english : n.dutch));
+    for (const Names &n : namesOf("main")) {
+        QWidget *w = main->findChild<QWidget *>(n.control);
+        QVERIFY2(w, qPrintable(n.control));
+        QCOMPARE(nameOf(w), english ? n.english : n.dutch);
     }
     // Nothing that a user can reach is left without a name.
     for (QWidget *w : main->findChildren<QWidget *>()) {
@@ -163,8 +147,11 @@ void TestAccessibility::everyControlIsNamed()
     }
 
     auto *help = registry.show<ui::HelpWindow>();
-    for (const Names &n : kHelpNames)
-        QCOMPARE(nameOf(child(help, n.control)), QString::fromUtf8(english ? n.english : n.dutch));
+    for (const Names &n : namesOf("help")) {
+        QWidget *w = help->findChild<QWidget *>(n.control);
+        QVERIFY2(w, qPrintable(n.control));
+        QCOMPARE(nameOf(w), english ? n.english : n.dutch);
+    }
 }
 
 void TestAccessibility::anyChangeOfValueRunsTheCoupling_data()

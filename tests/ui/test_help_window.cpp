@@ -69,7 +69,7 @@ void TestHelpWindow::focusOrder()
 void TestHelpWindow::readsTheHelpTextWhenCreated()
 {
     test::ProgramFolder folder(QStringList{});
-    // Windows-1252 bytes and CRLF, as a help file written on the original platform.
+    // Windows-1252 bytes and CRLF, as a help file saved by a Windows editor in a Western code page.
     folder.write("readme.txt", "Hulp bij Vantrel\r\nCaf\xe9 en \x93quotes\x94\r\n");
     test::MessageLog log;
     ui::WindowRegistry registry(folder.path());

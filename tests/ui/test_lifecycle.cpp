@@ -100,11 +100,9 @@ void TestLifecycle::cleanup()
 void TestLifecycle::startupClosedThroughItsFrameEndsTheProgram()
 {
     // No templates and no help text: any Load would say so.
-    test::ProgramFolder folder(QStringList{});
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
+    test::TestProgram program(QStringList{});
     bool wentOn = false;
-    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    QPointer<ui::StartupWindow> startup = program.registry.show<ui::StartupWindow>();
     const LoopRun run = runLoop({
         [&] { QVERIFY(QTest::qWaitForWindowExposed(startup)); },
         [&] { startup->close(); },
@@ -116,34 +114,32 @@ void TestLifecycle::startupClosedThroughItsFrameEndsTheProgram()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(!wentOn, "the program went on after its last window closed");
     QVERIFY(startup.isNull());
-    QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
-    QCOMPARE(registry.find<ui::HelpWindow>(), nullptr);
-    QVERIFY(log.messages.isEmpty());
+    QCOMPARE(program.registry.find<ui::MainWindow>(), nullptr);
+    QCOMPARE(program.registry.find<ui::HelpWindow>(), nullptr);
+    QVERIFY(program.log.messages.isEmpty());
 }
 
 void TestLifecycle::exitEndsItAtOnceWhateverIsOpen()
 {
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
+    test::TestProgram program;
     bool wentOn = false;
     QPointer<ui::MainWindow> main;
     QPointer<ui::AboutWindow> about;
     QPointer<ui::HelpWindow> help;
-    QSignalSpy ended(&registry, &ui::WindowRegistry::exitRequested);
-    auto *startup = registry.show<ui::StartupWindow>();
+    QSignalSpy ended(&program.registry, &ui::WindowRegistry::exitRequested);
+    auto *startup = program.registry.show<ui::StartupWindow>();
     const LoopRun run = runLoop({
         [&] { QTest::mouseClick(child(startup, "Command1"), Qt::LeftButton); },
         [&] {
-            main = registry.find<ui::MainWindow>();
-            trigger(registry, "miInfo");
-            trigger(registry, "miHelp");
-            about = registry.find<ui::AboutWindow>();
-            help = registry.find<ui::HelpWindow>();
+            main = program.registry.find<ui::MainWindow>();
+            trigger(program.registry, "miInfo");
+            trigger(program.registry, "miHelp");
+            about = program.registry.find<ui::AboutWindow>();
+            help = program.registry.find<ui::HelpWindow>();
         },
         [&] {
             QCOMPARE(visibleWindows().size(), 3);
-            trigger(registry, "miExit");
+            trigger(program.registry, "miExit");
             // Every window is out of sight at once, before the loop deletes them.
             QVERIFY(visibleWindows().isEmpty());
         },
@@ -157,31 +153,29 @@ void TestLifecycle::exitEndsItAtOnceWhateverIsOpen()
     QCOMPARE(ended.size(), 1);
     QVERIFY(main.isNull() && about.isNull() && help.isNull());
     QVERIFY(visibleWindows().isEmpty());
-    QVERIFY(log.messages.isEmpty());
+    QVERIFY(program.log.messages.isEmpty());
 }
 
 void TestLifecycle::closingTheMainWindowLeavesTheHelpWindowOpen()
 {
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
+    test::TestProgram program;
     bool wentOn = false;
     QPointer<ui::HelpWindow> help;
     bool helpOpenAfterMainClosed = false;
-    auto *startup = registry.show<ui::StartupWindow>();
+    auto *startup = program.registry.show<ui::StartupWindow>();
     const LoopRun run = runLoop({
         [&] { QTest::mouseClick(child(startup, "Command1"), Qt::LeftButton); },
         [&] {
-            trigger(registry, "miHelp");
-            help = registry.find<ui::HelpWindow>();
+            trigger(program.registry, "miHelp");
+            help = program.registry.find<ui::HelpWindow>();
         },
-        [&] { registry.find<ui::MainWindow>()->close(); },
+        [&] { program.registry.find<ui::MainWindow>()->close(); },
         kIdle,
         kIdle,
         kIdle,
         [&] {
             // Still running after the grace: the help window is shown.
-            helpOpenAfterMainClosed = help && help->isVisible() && registry.find<ui::MainWindow>() == nullptr;
+            helpOpenAfterMainClosed = help && help->isVisible() && program.registry.find<ui::MainWindow>() == nullptr;
         },
         [&] { QTest::mouseClick(child(help, "Command1"), Qt::LeftButton); },
         kIdle,
@@ -197,18 +191,16 @@ void TestLifecycle::closingTheMainWindowLeavesTheHelpWindowOpen()
 
 void TestLifecycle::aHiddenHelpWindowKeepsNothingRunning()
 {
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
+    test::TestProgram program;
     bool wentOn = false;
     QPointer<ui::HelpWindow> help;
-    auto *startup = registry.show<ui::StartupWindow>();
+    auto *startup = program.registry.show<ui::StartupWindow>();
     const LoopRun run = runLoop({
         [&] { clickOption(child(startup, "Option3")); },
         [&] {
-            help = registry.find<ui::HelpWindow>();
+            help = program.registry.find<ui::HelpWindow>();
             QVERIFY(help && !help->isVisible());
-            registry.find<ui::MainWindow>()->close();
+            program.registry.find<ui::MainWindow>()->close();
         },
         kIdle,
         kIdle,
@@ -223,56 +215,60 @@ void TestLifecycle::aHiddenHelpWindowKeepsNothingRunning()
 
 void TestLifecycle::infoAndHelpTwiceLeaveOneWindowEach()
 {
-    test::ProgramFolder folder;
-    folder.write("readme.txt", "first reading\n");
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    QTest::mouseClick(child(registry.show<ui::StartupWindow>(), "Command1"), Qt::LeftButton);
-    auto *main = registry.find<ui::MainWindow>();
+    test::TestProgram program;
+    program.folder.write("readme.txt", "first reading\n");
+    QTest::mouseClick(child(program.registry.show<ui::StartupWindow>(), "Command1"), Qt::LeftButton);
+    auto *main = program.registry.find<ui::MainWindow>();
     QVERIFY(main);
 
-    trigger(registry, "miInfo");
-    trigger(registry, "miHelp");
-    folder.write("readme.txt", "second reading\n");
-    trigger(registry, "miInfo");
-    trigger(registry, "miHelp");
-    QCOMPARE(QApplication::topLevelWidgets().count(registry.find<ui::AboutWindow>()), 1);
+    trigger(program.registry, "miInfo");
+    QPointer<ui::AboutWindow> about = program.registry.find<ui::AboutWindow>();
+    QVERIFY(about && about->isVisible());
+    trigger(program.registry, "miHelp");
+    QPointer<ui::HelpWindow> help = program.registry.find<ui::HelpWindow>();
+    QVERIFY(help && help->isVisible());
+    program.folder.write("readme.txt", "second reading\n");
+    trigger(program.registry, "miInfo");
+    trigger(program.registry, "miHelp");
+    // The same two windows, brought to the front; the help text is not read again.
+    QCOMPARE(program.registry.find<ui::AboutWindow>(), about.data());
+    QCOMPARE(program.registry.find<ui::HelpWindow>(), help.data());
+    QCOMPARE(QApplication::topLevelWidgets().count(about.data()), 1);
     QCOMPARE(test::topLevelCount(ui::layout::kAboutWindowName), 1);
     QCOMPARE(test::topLevelCount(ui::layout::kHelpWindowName), 1);
-    auto *help = registry.find<ui::HelpWindow>();
     QCOMPARE(test::helpText(help), QStringLiteral("first reading\n"));
 
-    // Both stand beside the main window: no owner, not modal, and the main window still takes input.
-    for (QWidget *w : {static_cast<QWidget *>(registry.find<ui::AboutWindow>()), static_cast<QWidget *>(help)}) {
+    // Both stand beside the main window: no owner, not modal, and the main window is still
+    // shown and takes input.
+    for (QWidget *w : {static_cast<QWidget *>(about.data()), static_cast<QWidget *>(help.data())}) {
         QVERIFY(w->isVisible());
         QCOMPARE(w->parentWidget(), nullptr);
         QVERIFY(!w->isModal());
     }
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(main->isVisible());
     QVERIFY(main->isEnabled());
-    QVERIFY(log.messages.isEmpty());
+    QVERIFY(program.log.messages.isEmpty());
 }
 
 void TestLifecycle::okOnTheAboutWindowLeavesTheMainWindowAsItWas()
 {
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    QTest::mouseClick(child(registry.show<ui::StartupWindow>(), "Command1"), Qt::LeftButton);
-    QPointer<ui::MainWindow> main = registry.find<ui::MainWindow>();
+    test::TestProgram program;
+    QTest::mouseClick(child(program.registry.show<ui::StartupWindow>(), "Command1"), Qt::LeftButton);
+    QPointer<ui::MainWindow> main = program.registry.find<ui::MainWindow>();
     auto *title = child<QLineEdit>(main, "Text9");
     QTest::keyClicks(title, QStringLiteral("contact"));
 
-    trigger(registry, "miInfo");
+    trigger(program.registry, "miInfo");
     // The main window goes on taking input while the about window is open.
     QTest::keyClicks(title, QStringLiteral("form"));
-    QTest::mouseClick(child(registry.find<ui::AboutWindow>(), "Command1"), Qt::LeftButton);
-    QCOMPARE(registry.find<ui::AboutWindow>(), nullptr);
+    QTest::mouseClick(child(program.registry.find<ui::AboutWindow>(), "Command1"), Qt::LeftButton);
+    QCOMPARE(program.registry.find<ui::AboutWindow>(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(main && main->isVisible());
-    QCOMPARE(registry.find<ui::MainWindow>(), main.data());
+    QCOMPARE(program.registry.find<ui::MainWindow>(), main.data());
     QCOMPARE(title->text(), QStringLiteral("contactform"));
-    QVERIFY(log.messages.isEmpty());
+    QVERIFY(program.log.messages.isEmpty());
 }
 
 QTEST_MAIN(TestLifecycle)

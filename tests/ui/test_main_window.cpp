@@ -1,11 +1,10 @@
 #include "generator/form_values.h"
 #include "generator/messages.h"
-#include "ui/about_window.h"
-#include "ui/help_window.h"
 #include "ui/layout_tables.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
 #include "ui/platform/captions.h"
+#include "ui/platform/controls.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
@@ -139,7 +138,7 @@ TabStrip *tabs(QWidget *window) { return vantrel::test::mainTabStrip(window); }
 
 QString boxText(QWidget *window, const char *name) { return ctl<RichTextBox>(window, QLatin1String(name))->text(); }
 
-bool isKind(const layout::Control &c, std::string_view prefix) { return std::string_view(c.name).starts_with(prefix); }
+bool hasLook(const layout::Control &c, layout::Look look) { return (c.facts.looks & look) != 0; }
 
 // The tab that shows a control, so that the user can reach it.
 void selectTabOf(QWidget *window, const QString &name)
@@ -223,7 +222,6 @@ private slots:
     void headerLabelClickShowsNothing();
     void tabsShowOnlyTheirControlsAndKeepValues();
     void tabStripCaptionsAndKeys();
-    void infoAndHelpOpenOneWindowEach();
 };
 
 void TestMainWindow::designedTextsAndStates()
@@ -237,33 +235,42 @@ void TestMainWindow::designedTextsAndStates()
     QVERIFY(!w->windowIcon().isNull());
     QVERIFY(!w->isVisible());
 
-    const QStringList disabled = {"Text2", "Text10", "Text11"};
-    const QStringList hidden = {"var", "var2", "RichTextBox5", "Frame1", "Frame2"};
-    const QStringList grey = {"Label1", "Check1", "Label2"};
+    // Every row's facts, as its control shows them.
     for (const auto &c : layout::kMainWindow.controls) {
         const QString name = QLatin1String(c.name);
         QWidget *x = ctl(w, name);
         QVERIFY2(x, c.name);
+        QVERIFY2(vantrel::ui::isOfKind(x, c.kind), c.name);
         if (auto *edit = qobject_cast<QLineEdit *>(x))
             QCOMPARE(edit->text(), QString::fromUtf8(c.text));
-        else if (!isKind(c, "RichTextBox") && !isKind(c, "Image") && !isKind(c, "SSTab"))
+        else if (c.kind != layout::Kind::TextBox && c.kind != layout::Kind::Picture && c.kind != layout::Kind::TabStrip)
             QCOMPARE(caption(x), QString::fromUtf8(c.text));
         if (auto *check = qobject_cast<QCheckBox *>(x))
             QCOMPARE(check->checkState(), Qt::Unchecked);
-        QVERIFY2(x->isEnabled() == !disabled.contains(name), c.name);
-        QVERIFY2(x->isHidden() == hidden.contains(name), c.name);
+        QVERIFY2(x->isEnabled() == !hasLook(c, layout::kDisabled), c.name);
+        QVERIFY2(x->isHidden() == hasLook(c, layout::kHidden), c.name);
 
-        const qreal points = name == "RichTextBox3" || name == "RichTextBox4" ? 8.25 : 9.75;
+        const bool asLoaded = hasLook(c, layout::kAsLoaded);
         QCOMPARE(x->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(x->font().pointSizeF(), points);
+        QCOMPARE(x->font().pointSizeF(), asLoaded ? 8.25 : 9.75);
         QCOMPARE(x->font().weight(), QFont::Normal);
+        if (auto *box = qobject_cast<RichTextBox *>(x))
+            QVERIFY2(box->isReadOnly() == asLoaded, c.name);
 
-        if (isKind(c, "Label") || isKind(c, "Check")) {
-            QVERIFY2(x->autoFillBackground() == grey.contains(name), c.name);
-            if (grey.contains(name))
+        if (c.kind == layout::Kind::Label || c.kind == layout::Kind::CheckBox) {
+            const bool grey = hasLook(c, layout::kGrey);
+            QVERIFY2(x->autoFillBackground() == grey, c.name);
+            if (grey)
                 QCOMPARE(x->palette().color(x->backgroundRole()), QColor(192, 192, 192));
         }
     }
+    // What the user meets first, spelled out: the greyed field beside "Naam textbox", the
+    // reply fields greyed until Reply is ticked, the defaults and the statements out of sight.
+    for (const char *name : {"Text2", "Text10", "Text11"})
+        QVERIFY2(!ctl(w, QLatin1String(name))->isEnabled(), name);
+    for (const char *name : {"var", "var2", "RichTextBox5", "Frame1", "Frame2"})
+        QVERIFY2(ctl(w, QLatin1String(name))->isHidden(), name);
+    QVERIFY(ctl<RichTextBox>(w, "RichTextBox3")->isReadOnly() && ctl<RichTextBox>(w, "RichTextBox4")->isReadOnly());
     QCOMPARE(w->centralWidget()->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(w->centralWidget()->autoFillBackground());
 
@@ -272,8 +279,9 @@ void TestMainWindow::designedTextsAndStates()
     TabStrip *strip = tabs(w);
     QCOMPARE(strip->tabCount(), 3);
     QCOMPARE(strip->currentTab(), 0);
-    for (qint16 i = 0; i < 3; ++i)
-        QCOMPARE(strip->tabCaption(i), QString::fromUtf8(layout::kMainTabCaptions[static_cast<std::size_t>(i)]));
+    QCOMPARE(strip->tabCaption(0), QStringLiteral("Ontvanger"));
+    QCOMPARE(strip->tabCaption(1), QStringLiteral("Eigenschappen"));
+    QCOMPARE(strip->tabCaption(2), QStringLiteral("HTML"));
 
     auto *banner = ctl<QLabel>(w, "Image1");
     QCOMPARE(banner->pixmap().size(), QSize(53, 475));
@@ -350,10 +358,10 @@ void TestMainWindow::labelsLieBehindAndFramesInFront()
     // is in front and takes the click.
     int pairs = 0;
     for (const auto &label : layout::kMainWindow.controls) {
-        if (!isKind(label, "Label"))
+        if (label.kind != layout::Kind::Label)
             continue;
         for (const auto &other : layout::kMainWindow.controls) {
-            if (isKind(other, "Label") || std::string_view(other.container) != label.container ||
+            if (other.kind == layout::Kind::Label || std::string_view(other.container) != label.container ||
                 other.tab != label.tab)
                 continue;
             const QRect overlap = toPixels(label.rect) & toPixels(other.rect);
@@ -701,12 +709,9 @@ void TestMainWindow::defaultsSwitch()
     QFETCH(bool, english);
     Program program;
     MainWindow *w = program.main();
-    if (english) {
-        // As the start-up window writes them before the window is first shown.
-        setCaption(ctl(w, "Command1"), "Standard >>");
-        setCaption(ctl(w, "Frame1"), "Standard value");
-        setCaption(ctl(w, "Frame2"), "Standard value");
-    }
+    // As the start-up window writes them, before the window is first shown.
+    if (english)
+        w->writeEnglishCaptions();
     QVERIFY(program.shown());
     QCOMPARE(caption(ctl(w, "Command1")), english ? QStringLiteral("Standard >>") : QStringLiteral("Standaard >>"));
     typeInto(w, "RichTextBox1", "<h1>Mijn kop</h1>");
@@ -856,34 +861,6 @@ void TestMainWindow::tabStripCaptionsAndKeys()
     QVERIFY(program.shown());
     QCOMPARE(tabs(w)->findChild<QTabBar *>()->tabText(0), QStringLiteral("Recipient"));
     QVERIFY(tabs(w)->tabRowHeight() <= toPixels(720));
-}
-
-void TestMainWindow::infoAndHelpOpenOneWindowEach()
-{
-    Program program;
-    MainWindow *w = program.shown();
-    QVERIFY(w);
-    auto *info = ctl<QAction>(w, "miInfo");
-    auto *help = ctl<QAction>(w, "miHelp");
-    info->trigger();
-    AboutWindow *about = program.registry->find<AboutWindow>();
-    QVERIFY(about);
-    QVERIFY(about->isVisible());
-    help->trigger();
-    HelpWindow *helpWindow = program.registry->find<HelpWindow>();
-    QVERIFY(helpWindow);
-    QVERIFY(helpWindow->isVisible());
-    info->trigger();
-    help->trigger();
-    QCOMPARE(program.registry->find<AboutWindow>(), about);
-    QCOMPARE(program.registry->find<HelpWindow>(), helpWindow);
-    QCOMPARE(vantrel::test::topLevelCount(layout::kAboutWindowName), 1);
-    QCOMPARE(vantrel::test::topLevelCount(layout::kHelpWindowName), 1);
-    // Non-modal and on their own: the main window stays usable.
-    QVERIFY(!about->isModal() && !helpWindow->isModal());
-    QVERIFY(!about->parentWidget() && !helpWindow->parentWidget());
-    QVERIFY(w->isVisible());
-    QVERIFY(program.messages.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,6 +1,7 @@
 #include "ui/about_window.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
+#include "ui/platform/line_break_label.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/window_registry.h"
@@ -13,10 +14,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 using namespace vantrel;
@@ -73,6 +78,7 @@ class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void designedState();
+    void promptStandsOnTwoLines_data();
     void promptStandsOnTwoLines();
     void focusOrder();
     void dutchOpenings_data();
@@ -84,15 +90,14 @@ private slots:
     void templateMessageOnceWhicheverLanguage();
     void helpMessageDuringEnglishStartupOnly();
     void bothMessagesInTheirOrder();
-    void aFailureEndsTheSwitchSilently();
+    void aFailureEndsTheChoice_data();
+    void aFailureEndsTheChoice();
 };
 
 void TestStartup::designedState()
 {
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    auto *startup = registry.show<ui::StartupWindow>();
+    test::TestProgram program;
+    auto *startup = program.registry.show<ui::StartupWindow>();
     QVERIFY(QTest::qWaitForWindowExposed(startup));
     test::compareWithTable(startup, ui::layout::kStartupWindow);
     if (QTest::currentTestFailed())
@@ -119,32 +124,88 @@ void TestStartup::designedState()
 
     // Opening the window runs none of its actions.
     QCoreApplication::processEvents();
-    QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
-    QCOMPARE(registry.find<ui::HelpWindow>(), nullptr);
-    QVERIFY(log.messages.isEmpty());
+    QCOMPARE(program.registry.find<ui::MainWindow>(), nullptr);
+    QCOMPARE(program.registry.find<ui::HelpWindow>(), nullptr);
+    QVERIFY(program.log.messages.isEmpty());
+}
+
+void TestStartup::promptStandsOnTwoLines_data()
+{
+    // A narrow face fits the English question, the blanks after it and the start of the Dutch
+    // one on one line of the label's width: it joins them when the caption simply wraps. A
+    // large wide face needs two lines for a question, so the prompt takes it smaller.
+    QTest::addColumn<QString>("family"); // empty for the platform's default
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("joinsWhenWrapped");
+    QTest::newRow("default face") << QString() << 0 << false;
+    QTest::newRow("narrow: Liberation Sans Narrow, 9 pt") << "Liberation Sans Narrow" << 9 << true;
+    QTest::newRow("narrow: DejaVu Sans Condensed, 6 pt") << "DejaVu Sans Condensed" << 6 << true;
+    QTest::newRow("wide: DejaVu Sans Mono, 9 pt") << "DejaVu Sans Mono" << 9 << false;
+    QTest::newRow("wide and large: DejaVu Sans Mono, 14 pt") << "DejaVu Sans Mono" << 14 << false;
 }
 
 void TestStartup::promptStandsOnTwoLines()
 {
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(bool, joinsWhenWrapped);
+    const QFont applicationFont = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+    if (!family.isEmpty()) {
+        const QFont face(family, points);
+        QCOMPARE(QFontInfo(face).family(), family);
+        QApplication::setFont(face);
+    }
     ui::WindowRegistry registry(QDir::tempPath());
     auto *startup = registry.show<ui::StartupWindow>();
-    auto *label = child<QLabel>(startup, "Label1");
-    QVERIFY(label->wordWrap());
-    QTextLayout layout(label->text(), label->font());
+    QVERIFY(QTest::qWaitForWindowExposed(startup));
+    auto *label = child<ui::LineBreakLabel>(startup, "Label1");
+    QVERIFY(label);
+    const QString designed = QString::fromUtf8(ui::layout::kStartupWindow.control("Label1").text);
+    const QStringList questions = {"What's your language?", "Welke taal spreekt u?"};
+
+    // The face is what the row is about: simply wrapped, the caption would join the questions or not.
+    QTextLayout wrapped(designed, label->font());
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->width());
-        height += line.height();
-        lines << label->text().mid(line.textStart(), line.textLength()).trimmed();
+    wrapped.setTextOption(option);
+    wrapped.beginLayout();
+    QTextLine first = wrapped.createLine();
+    first.setLineWidth(label->contentsRect().width());
+    wrapped.endLayout();
+    QCOMPARE(designed.mid(first.textStart(), first.textLength()).contains(u"Welke"), joinsWhenWrapped);
+
+    // The caption stays as designed; the questions stand one per line, inside the label.
+    QCOMPARE(ui::caption(label), designed);
+    QCOMPARE(label->shownLines(), questions);
+    QVERIFY2(label->shownHeight() <= label->height(), qPrintable(QString::number(label->shownHeight())));
+
+    // As painted: two rows of ink, each as wide as its question.
+    const QImage image = label->grab().toImage();
+    QList<std::pair<int, int>> rows; // first and last line of pixels of each row of ink
+    QList<int> rightEdges;
+    for (int y = 0; y < image.height(); ++y) {
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                right = x;
+        if (right < 0)
+            continue;
+        if (rows.isEmpty() || rows.back().second != y - 1) {
+            rows.append({y, y});
+            rightEdges.append(right);
+        } else {
+            rows.back().second = y;
+            rightEdges.back() = std::max(rightEdges.back(), right);
+        }
     }
-    layout.endLayout();
-    QCOMPARE(lines, (QStringList{"What's your language?", "Welke taal spreekt u?"}));
-    QVERIFY2(height <= label->height(), qPrintable(QString::number(height)));
+    QCOMPARE(rows.size(), 2);
+    const QFontMetrics metrics(label->font());
+    for (int i = 0; i < 2; ++i) {
+        const int width = metrics.horizontalAdvance(questions[i]);
+        QVERIFY2(std::abs(rightEdges[i] + 1 - width) <= 4,
+                 qPrintable(QStringLiteral("%1: ink to %2, text %3").arg(questions[i]).arg(rightEdges[i]).arg(width)));
+    }
 }
 
 void TestStartup::focusOrder()
@@ -189,58 +250,58 @@ void TestStartup::dutchOpenings_data()
 void TestStartup::dutchOpenings()
 {
     QFETCH(QString, clicked);
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
-    QCOMPARE(registry.find<ui::MainWindow>(), nullptr);
+    test::TestProgram program;
+    QPointer<ui::StartupWindow> startup = program.registry.show<ui::StartupWindow>();
+    QCOMPARE(program.registry.find<ui::MainWindow>(), nullptr);
 
-    MainShownWatch watch(registry);
+    MainShownWatch watch(program.registry);
     auto *target = child(startup, clicked.toLatin1().constData());
     if (clicked == u"Option2")
         clickOption(target);
     else
         QTest::mouseClick(target, Qt::LeftButton);
 
-    auto *main = registry.find<ui::MainWindow>();
+    auto *main = program.registry.find<ui::MainWindow>();
     QVERIFY(main);
     QVERIFY(main->isVisible());
     QVERIFY2(watch.startupOpenWhenMainShown, "the start-up window closes after the main window is shown");
-    verifyStartupGone(registry, startup);
+    verifyStartupGone(program.registry, startup);
     QCOMPARE(tabCaption(main, 0), QStringLiteral("Ontvanger"));
     QCOMPARE(tabCaption(main, 1), QStringLiteral("Eigenschappen"));
     QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Opslaan"));
     QCOMPARE(ui::caption(child(main, "Label4")), QStringLiteral("Bedankbericht:"));
     QCOMPARE(ui::caption(child(main, "Command1")), QStringLiteral("Standaard >>"));
-    QCOMPARE(registry.find<ui::HelpWindow>(), nullptr);
-    QVERIFY(log.messages.isEmpty());
+    QCOMPARE(program.registry.find<ui::HelpWindow>(), nullptr);
+    QVERIFY(program.log.messages.isEmpty());
 }
 
 void TestStartup::englishSwitchWritesEveryCaption()
 {
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
-    MainShownWatch watch(registry);
+    test::TestProgram program;
+    QPointer<ui::StartupWindow> startup = program.registry.show<ui::StartupWindow>();
+    MainShownWatch watch(program.registry);
     clickOption(child(startup, "Option3"));
 
-    auto *main = registry.find<ui::MainWindow>();
-    auto *help = registry.find<ui::HelpWindow>();
+    auto *main = program.registry.find<ui::MainWindow>();
+    auto *help = program.registry.find<ui::HelpWindow>();
     QVERIFY(main && help);
     QVERIFY(main->isVisible());
     QVERIFY(watch.startupOpenWhenMainShown);
     QVERIFY(!help->isVisible());
-    verifyStartupGone(registry, startup);
-    QVERIFY(log.messages.isEmpty());
+    verifyStartupGone(program.registry, startup);
+    QVERIFY(program.log.messages.isEmpty());
 
-    // Every row reached its control.
-    for (const auto &row : ui::kEnglishCaptions) {
-        const QWidget *window =
-            std::string_view(row.window) == ui::layout::kMainWindowName ? static_cast<QWidget *>(main) : help;
-        const QString shown =
-            row.tab >= 0 ? tabCaption(main, qint16(row.tab)) : ui::caption(child(window, row.control));
-        QCOMPARE(shown, QString::fromUtf8(row.text));
+    // Every row with an English caption reached its control; every other kept its Dutch.
+    for (const auto &[window, table] :
+         {std::pair<const QWidget *, const ui::layout::Window &>{main, ui::layout::kMainWindow},
+          {help, ui::layout::kHelpWindow}})
+        for (const auto &row : table.controls)
+            if (row.kind != ui::layout::Kind::Field && row.kind != ui::layout::Kind::TextBox)
+                QCOMPARE(ui::caption(child(window, row.name)),
+                         QString::fromUtf8(row.facts.english ? row.facts.english : row.text));
+    for (std::size_t i = 0; i < ui::layout::kMainWindow.tabs.size(); ++i) {
+        const auto &tab = ui::layout::kMainWindow.tabs[i];
+        QCOMPARE(tabCaption(main, qint16(i)), QString::fromUtf8(tab.english ? tab.english : tab.text));
     }
     // What the user reads, spelled out.
     QCOMPARE(tabCaption(main, 0), QStringLiteral("Recipient"));
@@ -259,12 +320,10 @@ void TestStartup::englishSwitchWritesEveryCaption()
 
 void TestStartup::englishLeavesTheRestAsDesigned()
 {
-    test::ProgramFolder folder;
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
-    auto *main = registry.find<ui::MainWindow>();
-    auto *help = registry.find<ui::HelpWindow>();
+    test::TestProgram program;
+    clickOption(child(program.registry.show<ui::StartupWindow>(), "Option3"));
+    auto *main = program.registry.find<ui::MainWindow>();
+    auto *help = program.registry.find<ui::HelpWindow>();
     QVERIFY(main && help);
 
     QCOMPARE(main->windowTitle(), QString::fromUtf8(ui::layout::kMainWindow.caption));
@@ -287,7 +346,7 @@ void TestStartup::englishLeavesTheRestAsDesigned()
     QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));
     // The about window has no English at all.
     main->findChild<QAction *>(QStringLiteral("miInfo"))->trigger();
-    auto *about = registry.find<ui::AboutWindow>();
+    auto *about = program.registry.find<ui::AboutWindow>();
     QVERIFY(about && about->isVisible());
     QCOMPARE(about->windowTitle(), QStringLiteral("Informatie"));
     QCOMPARE(ui::caption(child(about, "Command1")), QStringLiteral("Ok"));
@@ -296,25 +355,23 @@ void TestStartup::englishLeavesTheRestAsDesigned()
 
 void TestStartup::helpAfterEnglishShowsTheHiddenWindowThenDutchAnew()
 {
-    test::ProgramFolder folder;
-    folder.write("readme.txt", "read at start-up\n");
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
-    auto *main = registry.find<ui::MainWindow>();
-    QPointer<ui::HelpWindow> hidden = registry.find<ui::HelpWindow>();
+    test::TestProgram program;
+    program.folder.write("readme.txt", "read at start-up\n");
+    clickOption(child(program.registry.show<ui::StartupWindow>(), "Option3"));
+    auto *main = program.registry.find<ui::MainWindow>();
+    QPointer<ui::HelpWindow> hidden = program.registry.find<ui::HelpWindow>();
     QVERIFY(main && hidden);
 
-    folder.write("readme.txt", "read again\n");
+    program.folder.write("readme.txt", "read again\n");
     main->findChild<QAction *>(QStringLiteral("miHelp"))->trigger();
-    QCOMPARE(registry.find<ui::HelpWindow>(), hidden.data());
+    QCOMPARE(program.registry.find<ui::HelpWindow>(), hidden.data());
     QVERIFY(hidden->isVisible());
     QCOMPARE(ui::caption(child(hidden, "Command2")), QStringLiteral("Print"));
     QCOMPARE(helpText(hidden), QStringLiteral("read at start-up\n"));
 
     QTest::mouseClick(child(hidden, "Command1"), Qt::LeftButton);
     main->findChild<QAction *>(QStringLiteral("miHelp"))->trigger();
-    auto *fresh = registry.find<ui::HelpWindow>();
+    auto *fresh = program.registry.find<ui::HelpWindow>();
     QVERIFY(fresh && fresh->isVisible());
     QCOMPARE(ui::caption(child(fresh, "Command2")), QStringLiteral("Afdrukken"));
     QCOMPARE(ui::caption(child(fresh, "Command1")), QStringLiteral("Afsluiten"));
@@ -323,7 +380,7 @@ void TestStartup::helpAfterEnglishShowsTheHiddenWindowThenDutchAnew()
     QCOMPARE(helpText(fresh), QStringLiteral("read again\n"));
     // The main window keeps its English for the rest of the run.
     QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Save"));
-    QVERIFY(log.messages.isEmpty());
+    QVERIFY(program.log.messages.isEmpty());
 }
 
 void TestStartup::templateMessageOnceWhicheverLanguage_data()
@@ -342,93 +399,117 @@ void TestStartup::templateMessageOnceWhicheverLanguage()
 {
     QFETCH(QString, clicked);
     QFETCH(QString, tab0);
-    test::ProgramFolder folder({"readme.txt"});
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
+    test::TestProgram program({"readme.txt"});
     QString captionAtMessage;
     bool mainShownAtMessage = true;
-    log.onMessage = [&](const QString &) {
-        auto *main = registry.find<ui::MainWindow>();
+    program.log.onMessage = [&](const QString &) {
+        auto *main = program.registry.find<ui::MainWindow>();
         mainShownAtMessage = main && main->isVisible();
         captionAtMessage = main ? tabCaption(main, 0) : QString();
     };
-    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
+    QPointer<ui::StartupWindow> startup = program.registry.show<ui::StartupWindow>();
     auto *target = child(startup, clicked.toLatin1().constData());
     if (clicked.startsWith(u"Option"))
         clickOption(target);
     else
         QTest::mouseClick(target, Qt::LeftButton);
 
-    QCOMPARE(log.messages, QStringList{kTemplatesMissing});
+    QCOMPARE(program.log.messages, QStringList{kTemplatesMissing});
     QVERIFY(!mainShownAtMessage);
     QCOMPARE(captionAtMessage, QStringLiteral("Ontvanger")); // before any caption is written
-    auto *main = registry.find<ui::MainWindow>();
+    auto *main = program.registry.find<ui::MainWindow>();
     QVERIFY(main && main->isVisible());
     QCOMPARE(tabCaption(main, 0), tab0);
-    verifyStartupGone(registry, startup);
+    verifyStartupGone(program.registry, startup);
 }
 
 void TestStartup::helpMessageDuringEnglishStartupOnly()
 {
-    test::ProgramFolder folder(kTemplateFiles);
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
+    test::TestProgram program(kTemplateFiles);
     QString mainCommand1, helpCommand2;
     bool mainShownAtMessage = true;
-    log.onMessage = [&](const QString &) {
-        auto *main = registry.find<ui::MainWindow>();
+    program.log.onMessage = [&](const QString &) {
+        auto *main = program.registry.find<ui::MainWindow>();
         mainShownAtMessage = main->isVisible();
         mainCommand1 = ui::caption(child(main, "Command1"));
-        helpCommand2 = ui::caption(child(registry.find<ui::HelpWindow>(), "Command2"));
+        helpCommand2 = ui::caption(child(program.registry.find<ui::HelpWindow>(), "Command2"));
     };
-    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
-    QCOMPARE(log.messages, QStringList{kHelpMissing});
+    clickOption(child(program.registry.show<ui::StartupWindow>(), "Option3"));
+    QCOMPARE(program.log.messages, QStringList{kHelpMissing});
     // Step 21 creates the help window: the main window's rows are written, the help
     // window's not yet, and nothing is shown.
     QVERIFY(!mainShownAtMessage);
     QCOMPARE(mainCommand1, QStringLiteral("Standard >>"));
     QCOMPARE(helpCommand2, QStringLiteral("Afdrukken"));
 
-    auto *main = registry.find<ui::MainWindow>();
+    auto *main = program.registry.find<ui::MainWindow>();
     QVERIFY(main && main->isVisible());
     main->findChild<QAction *>(QStringLiteral("miHelp"))->trigger();
-    auto *help = registry.find<ui::HelpWindow>();
+    auto *help = program.registry.find<ui::HelpWindow>();
     QVERIFY(help->isVisible());
-    QCOMPARE(log.messages.size(), 1);
+    QCOMPARE(program.log.messages.size(), 1);
     QCOMPARE(helpText(help), QString());
     QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Print"));
 }
 
 void TestStartup::bothMessagesInTheirOrder()
 {
-    test::ProgramFolder folder(QStringList{});
-    test::MessageLog log;
-    ui::WindowRegistry registry(folder.path());
-    clickOption(child(registry.show<ui::StartupWindow>(), "Option3"));
-    QCOMPARE(log.messages, (QStringList{kTemplatesMissing, kHelpMissing}));
-    auto *main = registry.find<ui::MainWindow>();
+    test::TestProgram program(QStringList{});
+    clickOption(child(program.registry.show<ui::StartupWindow>(), "Option3"));
+    QCOMPARE(program.log.messages, (QStringList{kTemplatesMissing, kHelpMissing}));
+    auto *main = program.registry.find<ui::MainWindow>();
     QVERIFY(main && main->isVisible());
     QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Save"));
 }
 
-void TestStartup::aFailureEndsTheSwitchSilently()
+void TestStartup::aFailureEndsTheChoice_data()
 {
-    // The help window's message box fails: the switch stops in step 21 without a word.
-    test::ProgramFolder folder(kTemplateFiles);
-    test::MessageLog log;
-    log.onMessage = [](const QString &) { throw std::runtime_error("the message box failed"); };
-    ui::WindowRegistry registry(folder.path());
-    QPointer<ui::StartupWindow> startup = registry.show<ui::StartupWindow>();
-    clickOption(child(startup, "Option3"));
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("outOfMemory"); // else a fault of the program
+    for (const char *clicked : {"Option3", "Command1"}) {
+        QTest::addRow("%s, out of memory", clicked) << clicked << true;
+        QTest::addRow("%s, a fault of the program", clicked) << clicked << false;
+    }
+}
 
-    QCOMPARE(log.messages, QStringList{kHelpMissing});
+void TestStartup::aFailureEndsTheChoice()
+{
+    // A message box fails while the choice opens the windows: in English the help window's
+    // (step 21 of the switch), in Dutch the main window's.
+    QFETCH(QString, clicked);
+    QFETCH(bool, outOfMemory);
+    const bool english = clicked == u"Option3";
+    test::TestProgram program(english ? kTemplateFiles : QStringList{});
+    program.log.onMessage = [outOfMemory](const QString &) {
+        if (outOfMemory)
+            throw std::bad_alloc();
+        throw std::logic_error("a fault of the program");
+    };
+    QPointer<ui::StartupWindow> startup = program.registry.show<ui::StartupWindow>();
+    auto *target = child(startup, clicked.toLatin1().constData());
+    bool thrown = false;
+    try {
+        if (english)
+            clickOption(target);
+        else
+            QTest::mouseClick(target, Qt::LeftButton);
+    } catch (const std::logic_error &) {
+        thrown = true;
+    }
+    // Running out of memory ends the choice without a word; a fault goes on up, loud.
+    QCOMPARE(thrown, !outOfMemory);
+
+    QCOMPARE(program.log.messages, QStringList{english ? kHelpMissing : kTemplatesMissing});
     QVERIFY(startup && startup->isVisible());
-    QCOMPARE(registry.find<ui::StartupWindow>(), startup.data());
-    auto *main = registry.find<ui::MainWindow>();
-    auto *help = registry.find<ui::HelpWindow>();
-    QVERIFY(main && help);
-    QVERIFY(!main->isVisible());
-    QVERIFY(!help->isVisible());
+    QCOMPARE(program.registry.find<ui::StartupWindow>(), startup.data());
+    auto *main = program.registry.find<ui::MainWindow>();
+    QVERIFY(main && !main->isVisible());
+    if (!english) {
+        QCOMPARE(program.registry.find<ui::HelpWindow>(), nullptr);
+        return;
+    }
+    auto *help = program.registry.find<ui::HelpWindow>();
+    QVERIFY(help && !help->isVisible());
     // What was written before the failure stays written.
     QCOMPARE(ui::caption(child(main, "Command1")), QStringLiteral("Standard >>"));
     QCOMPARE(ui::caption(child(help, "Command2")), QStringLiteral("Afdrukken"));

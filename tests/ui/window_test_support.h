@@ -8,6 +8,7 @@
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
+#include "ui/platform/window_registry.h"
 #include "vantrel_data_files.h"
 
 #include <QApplication>
@@ -78,6 +79,15 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// A program as a test runs it: a folder of its own, the messages shown and the registry
+// of windows over the folder. The windows go first, then the sink, then the folder.
+struct TestProgram {
+    explicit TestProgram(const QStringList &files = ProgramFolder::allDataFiles()) : folder(files) {}
+    ProgramFolder folder;
+    MessageLog log;
+    ui::WindowRegistry registry{folder.path()};
 };
 
 template <class T = QWidget> T *child(const QWidget *window, const char *name)

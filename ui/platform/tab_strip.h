@@ -9,12 +9,12 @@ class QTabBar;
 
 namespace vantrel::ui {
 
-// Our stand-in for the tabbed dialog: one row of equally wide tabs over a panel,
-// and one page of controls per tab. Every page covers the whole strip, so a control
-// placed on a page is measured from the strip's own corner, the row of tabs
-// included, exactly as the designed places are given. Only the selected tab's
-// page is shown; the strip itself takes the focus and switches tabs with the
-// arrow keys, as the original does.
+// A tabbed panel: one row of equally wide tabs over a panel, and one page of controls
+// per tab. Every page covers the whole strip, so a control placed on a page is measured
+// from the strip's own corner, the row of tabs included, as the layout tables give the
+// places. Only the selected tab's page is shown. The strip itself takes the focus and
+// switches tabs with the arrow keys: the row of tabs is one stop of the window's focus
+// order, and Tab goes on to the controls of the page in view.
 class TabStrip : public QWidget {
     Q_OBJECT
 public:

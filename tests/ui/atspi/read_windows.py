@@ -9,6 +9,7 @@ from a folder of its own (once choosing Nederlands, once English), prints every 
 tree (role, name, states, actions) and checks that every control a user can reach has the
 name a user would call it by. Stops all it started. Exit 0 when every check holds.
 """
+import json
 import os
 import random
 import re
@@ -19,36 +20,29 @@ import tempfile
 import time
 
 PROGRAM, DATA = sys.argv[1], sys.argv[2]
-DATA_FILES = ("header.txt", "footer.txt", "mailer.cgi", "readme.txt")
+# The build's one list of the files that lie beside the program.
+DATA_FILES = os.environ["VANTREL_DATA_FILES"].split()
 
-# What a user calls the controls, per tab of the main window: (role, name) in tab order.
-MAIN_TABS = {
-    "nl": [
-        ("Ontvanger", [("text", "Ontvanger (e-mail adres)"), ("check box", "Variabel"),
-                       ("text", "Naam textbox")]),
-        ("Eigenschappen", [("text", "Onderwerp:"), ("text", "Bedankbericht:"), ("text", "PERL pad:"),
-                           ("text", "Versie:"), ("text", "Mail prog:"), ("text", "Homepage:"),
-                           ("text", "Titel:"), ("check box", "Reply"), ("text", "Onderwerp:"),
-                           ("text", "Bericht:"), ("text", "Verplichte velden:"),
-                           ("check box", "Laat variabelen nogmaals zien"),
-                           ("check box", "Anti SPAM (niet aanbevolen)")]),
-        ("HTML", [("push button", "Standaard >>"), ("text", "Header:"), ("text", "Footer:")]),
-    ],
-    "en": [
-        ("Recipient", [("text", "Recipient"), ("check box", "Variant"), ("text", "Name of textbox")]),
-        ("Properties", [("text", "Subject:"), ("text", "Thanks message:"), ("text", "PERL path:"),
-                        ("text", "Version:"), ("text", "Mail prog:"), ("text", "Homepage:"),
-                        ("text", "Title:"), ("check box", "Reply"), ("text", "Subject:"),
-                        ("text", "Thanks message:"), ("text", "Required fields:"),
-                        ("check box", "Show vars again"), ("check box", "Anti SPAM (not recommended)")]),
-        ("HTML", [("push button", "Standard >>"), ("text", "Header:"), ("text", "Footer:")]),
-    ],
-}
-SAVE = {"nl": "Opslaan", "en": "Save"}
-HELP_CONTROLS = {
-    "nl": [("text", "Vantrel help"), ("push button", "Afsluiten"), ("push button", "Afdrukken")],
-    "en": [("text", "Vantrel help"), ("push button", "Exit"), ("push button", "Print")],
-}
+# What a user calls the controls, in the order a screen reader meets them: the list that
+# test_accessibility.cpp reads too.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "control_names.json"),
+          encoding="utf-8") as names_file:
+    NAMES = json.load(names_file)
+# The roles of the controls counted as in view on a tab.
+IN_VIEW_ROLES = ("text", "check box", "push button")
+
+
+def in_view(rows, lang):
+    return [(r["role"], r[lang]) for r in rows if r["role"] in IN_VIEW_ROLES and not r.get("hiddenAtStart")]
+
+
+# Per tab of the main window: its caption and (role, name) of the controls on it, in tab order;
+# then the window's own buttons, and the help window's controls.
+MAIN_TABS = {lang: [(page[lang], in_view([r for r in NAMES["main"] if r["tab"] == page["tab"]], lang))
+                    for page in NAMES["main"] if page["role"] == "filler"]
+             for lang in ("nl", "en")}
+MAIN_OWN = {lang: in_view([r for r in NAMES["main"] if r["tab"] is None], lang) for lang in ("nl", "en")}
+HELP_CONTROLS = {lang: in_view(NAMES["help"], lang) for lang in ("nl", "en")}
 # Roles a user reaches or reads; each must carry a name.
 NAMED_ROLES = {"text", "check box", "radio button", "push button", "page tab", "menu item", "image",
                "label", "menu", "page tab list"}
@@ -233,7 +227,7 @@ def run(lang, desktop_env):
                 dump(main, "Main window (%s run), tab %r, as read:" % (lang, name))
                 check_all_named(main, "main window, tab " + name)
                 seen = controls_in_view(main)
-                check(seen == expected + [("push button", SAVE[lang])],
+                check(seen == expected + MAIN_OWN[lang],
                       "main window, tab %s: %s" % (name, seen))
                 if name in ("Eigenschappen", "Properties"):
                     check_coupling(main, [n for n in showing(main, "check box") if n.name == "Reply"][0])
