@@ -1,6 +1,7 @@
 // A Save on large templates beside a plain file-to-file copy of the same bytes.
 // Target: within 3x of the copy, and linear in the template's size.
 #include "generator/script_writer.h"
+#include "generator/template_set.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,9 +58,9 @@ struct Fixture {
         const std::size_t rest = total - header.size() - footer.size() - placeholders.size() - 16;
         const std::string tmpl =
             "#!/usr/bin/perl\n" + header + filler(rest / 2, 'a') + placeholders + filler(rest - rest / 2, 'b') + footer;
-        std::ofstream(dir / "header.txt", std::ios::binary) << header;
-        std::ofstream(dir / "footer.txt", std::ios::binary) << footer;
-        std::ofstream(dir / "mailer.cgi", std::ios::binary) << tmpl;
+        std::ofstream(dir / kHeaderFile, std::ios::binary) << header;
+        std::ofstream(dir / kFooterFile, std::ios::binary) << footer;
+        std::ofstream(dir / kTemplateFile, std::ios::binary) << tmpl;
         bytes = tmpl.size();
         if (!loadTemplates(set, dir.string()).ok)
             std::abort();
@@ -96,7 +97,7 @@ void BM_Save(benchmark::State &state)
 void BM_Copy(benchmark::State &state)
 {
     auto &f = fixture(static_cast<std::size_t>(state.range(0)));
-    const std::string from = (f.dir / "mailer.cgi").string();
+    const std::string from = (f.dir / kTemplateFile).string();
     const std::string to = (f.dir / "copy.cgi").string();
     std::vector<char> buf(1 << 16);
     for (auto _ : state) {

@@ -20,13 +20,244 @@ bool endsDocument(std::string_view line, const HereDocument &doc)
     return line == doc.terminator;
 }
 
-// The here-documents that a line of code opens, in order: <<'NAME', <<"NAME", <<NAME,
-// each also with ~. A line that is a comment opens none.
+// What the code before a character leaves perl expecting next: a term (so '/' starts a
+// regex) or an operator (so '/' divides); sometimes there is no telling.
+enum class Expect { Term, Operator, Either };
+
+// Where a line of code stands when it begins: in code, inside a quoted part (a string, a
+// regex, a quote-like operator) that an earlier line opened, or past something this reading
+// cannot follow. Once lost, it stays lost for the rest of the script.
+struct CodeState {
+    enum Kind { Code, Quoted, Lost } kind = Code;
+    char open = 0;                // the bracket that opened the quoted part when it nests, else 0
+    char close = 0;               // the character that ends it
+    int depth = 0;                // brackets of its kind opened inside it
+    int partsAfter = 0;           // parts still to come: one for s/// and tr///
+    Expect expect = Expect::Term; // in code: what comes next, also across a line end
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+char closingOf(char open)
+{
+    switch (open) {
+    case '(': return ')';
+    case '[': return ']';
+    case '{': return '}';
+    case '<': return '>';
+    default: return 0;
+    }
+}
+
+void startQuoted(CodeState &state, char delimiter, int partsAfter)
+{
+    const char close = closingOf(delimiter);
+    state = {CodeState::Quoted, close ? delimiter : '\0', close ? close : delimiter, 0, partsAfter};
+}
+
+// Reads the quoted part `state` is in from `i`; true with `i` past its end (and past the
+// letters that may follow a regex) when it ends on this line.
+bool finishQuoted(std::string_view line, std::size_t &i, CodeState &state)
+{
+    while (i < line.size()) {
+        const char c = line[i++];
+        if (c == '\\') {
+            ++i;
+        } else if (state.open && c == state.open) {
+            ++state.depth;
+        } else if (c == state.close && state.depth > 0) {
+            --state.depth;
+        } else if (c == state.close) {
+            if (state.partsAfter == 0) {
+                while (i < line.size() && isIdentifierStart(line[i]))
+                    ++i;
+                state = {};
+                return true;
+            }
+            --state.partsAfter;
+            if (state.open) { // s{...}{...}: the next part brings its own delimiters
+                while (i < line.size() && isBlank(line[i]))
+                    ++i;
+                if (i == line.size() || line[i] == '#') {
+                    state.kind = CodeState::Lost;
+                    return false;
+                }
+                startQuoted(state, line[i++], state.partsAfter);
+            }
+        }
+    }
+    return false;
+}
+
+bool isQuoteLikeOperator(std::string_view word)
+{
+    static constexpr std::string_view kWords[] = {"q", "qq", "qw", "qr", "m", "s", "tr", "y"};
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+// Words after which perl reads a '/' as the start of a regex.
+bool expectsTermAfter(std::string_view word)
+{
+    static constexpr std::string_view kWords[] = {
+        "and", "or",   "not",  "xor",     "if",   "elsif", "unless", "while", "until", "return", "split", "grep",
+        "map", "join", "push", "unshift", "when", "lt",    "gt",     "le",    "ge",    "eq",     "ne",    "cmp"};
+    return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+}
+
+std::size_t identifierEnd(std::string_view line, std::size_t i)
+{
+    while (i < line.size()) {
+        if (isIdentifierChar(line[i]))
+            ++i;
+        else if (line.substr(i, 2) == "::")
+            i += 2;
+        else
+            break;
+    }
+    return i;
+}
+
+// The part of a line that is code: the line up to the comment that ends it, if any. A '#'
+// counts as a comment only where this reading follows the code up to it for certain;
+// anywhere else the whole line is taken as code, so that an opener behind the '#' still
+// counts. Once lost, a line that starts with '#' is still taken for a comment, as it always
+// was: the usual template never gets lost, and one that does is read no worse than before.
+std::string_view codeOf(std::string_view line, CodeState &state)
+{
+    if (state.kind == CodeState::Lost) {
+        const auto first = line.find_first_not_of(" \t");
+        return first != std::string_view::npos && line[first] == '#' ? std::string_view() : line;
+    }
+    const auto lose = [&] {
+        state = {CodeState::Lost};
+        return line;
+    };
+    std::size_t i = 0;
+    if (state.kind == CodeState::Quoted) {
+        if (!finishQuoted(line, i, state))
+            return state.kind == CodeState::Lost ? lose() : line;
+        state.expect = Expect::Operator;
+    }
+    Expect &expect = state.expect;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (isBlank(c)) {
+            ++i;
+        } else if (c == '#') {
+            return line.substr(0, i);
+        } else if (c == '\'' || c == '"' || c == '`') {
+            if (i > 0 && isIdentifierChar(line[i - 1]))
+                return lose(); // an old package separator, as in $main'name
+            startQuoted(state, c, 0);
+            ++i;
+            if (!finishQuoted(line, i, state))
+                return line;
+            expect = Expect::Operator;
+        } else if (c == '$') {
+            ++i;
+            while (i < line.size() && line[i] == '$')
+                ++i; // $$name: a reference's value
+            if (i < line.size() && isIdentifierStart(line[i])) {
+                i = identifierEnd(line, i);
+            } else if (i < line.size() && line[i] == '^') {
+                i += 2; // $^W
+            } else if (i < line.size() && line[i] != '{' && !isBlank(line[i])) {
+                // A punctuation variable ($', $", $;, $/ and the like), or the $# of $#array,
+                // $#{...} and $#$ref, the last index: no comment.
+                ++i;
+            }
+            expect = Expect::Operator;
+        } else if ((c == '@' || c == '%' || c == '&' || c == '*') && expect != Expect::Operator &&
+                   i + 1 < line.size() &&
+                   (isIdentifierStart(line[i + 1]) || line[i + 1] == '$' || line[i + 1] == '{')) {
+            ++i;
+            if (isIdentifierStart(line[i]))
+                i = identifierEnd(line, i);
+            expect = Expect::Operator;
+        } else if (c == '-' && line.substr(i, 2) == "->") {
+            i += 2;
+            while (i < line.size() && isBlank(line[i]))
+                ++i;
+            if (i < line.size() && isIdentifierStart(line[i]))
+                i = identifierEnd(line, i); // a method's name, whatever its letters
+            expect = Expect::Operator;
+        } else if (c == '<' && line.substr(i, 2) == "<<") {
+            i += 2; // a here-document's opener or a shift
+            if (i < line.size() && line[i] == '~')
+                ++i;
+            if (i < line.size() && line[i] == '\\')
+                ++i;
+            if (i < line.size() && isIdentifierStart(line[i])) {
+                i = identifierEnd(line, i);
+                expect = Expect::Operator;
+            } else {
+                expect = Expect::Term;
+            }
+        } else if (c == '<' && expect != Expect::Operator && line.substr(i, 2) != "<=") {
+            // <FILE> or a glob where a term is due; an operator that cannot be told from them
+            // is not followed.
+            const auto end = line.find('>', i);
+            if (expect == Expect::Either || end == std::string_view::npos)
+                return lose();
+            i = end + 1;
+            expect = Expect::Operator;
+        } else if (c == '/' && expect != Expect::Operator) {
+            if (expect == Expect::Either)
+                return lose(); // a division or a regex: no telling without perl
+            startQuoted(state, c, 0);
+            ++i;
+            if (!finishQuoted(line, i, state))
+                return line;
+            expect = Expect::Operator;
+        } else if (isIdentifierStart(c)) {
+            const std::size_t start = i;
+            i = identifierEnd(line, i);
+            const std::string_view word = line.substr(start, i - start);
+            if (word == "format")
+                return lose(); // its picture lines are not code
+            if (word.size() == 1 && start > 0 && line[start - 1] == '-') {
+                expect = Expect::Term; // a file test such as -s or -e
+                continue;
+            }
+            if (!isQuoteLikeOperator(word)) {
+                expect = expectsTermAfter(word) ? Expect::Term : Expect::Either;
+                continue;
+            }
+            // A delimiter straight after the word, or after blanks (where '#' would be a
+            // comment); a word before "=>" is a hash key. Anything else is not followed.
+            std::size_t at = i;
+            while (at < line.size() && isBlank(line[at]))
+                ++at;
+            if (line.substr(at, 2) == "=>") {
+                expect = Expect::Operator;
+                continue;
+            }
+            static constexpr std::string_view kDelimiters = "{([</|!'\"";
+            if (at == line.size() ||
+                (kDelimiters.find(line[at]) == std::string_view::npos && !(at == i && line[at] == '#')))
+                return lose();
+            startQuoted(state, line[at], word == "s" || word == "tr" || word == "y" ? 1 : 0);
+            i = at + 1;
+            if (!finishQuoted(line, i, state))
+                return state.kind == CodeState::Lost ? lose() : line;
+            expect = Expect::Operator;
+        } else if (c >= '0' && c <= '9') {
+            while (i < line.size() && (isIdentifierChar(line[i]) || (line[i] == '.' && i + 1 < line.size() &&
+                                                                     line[i + 1] >= '0' && line[i + 1] <= '9')))
+                ++i;
+            expect = Expect::Operator;
+        } else {
+            ++i;
+            expect = c == ')' || c == ']' ? Expect::Operator : c == '}' ? Expect::Either : Expect::Term;
+        }
+    }
+    return line;
+}
+
+// The here-documents that the code of a line opens, in order: <<'NAME', <<"NAME", <<NAME,
+// <<\NAME, each also with ~.
 void openersOf(std::string_view line, std::vector<HereDocument> &docs)
 {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '#')
-        return;
     for (std::size_t at = line.find("<<"); at != std::string_view::npos; at = line.find("<<", at)) {
         std::size_t i = at + 2;
         HereDocument doc;
@@ -46,7 +277,12 @@ void openersOf(std::string_view line, std::vector<HereDocument> &docs)
             doc.terminator = std::string(line.substr(i + 1, close - i - 1));
             doc.literal = quote == '\'';
             at = close + 1;
-        } else if (i == afterMarks && i < line.size() && isIdentifierStart(line[i])) {
+        } else if (i == afterMarks && i < line.size() && (isIdentifierStart(line[i]) || line[i] == '\\')) {
+            doc.literal = line[i] == '\\'; // <<\NAME reads as <<'NAME'
+            if (doc.literal && !(++i < line.size() && isIdentifierStart(line[i]))) {
+                at = i;
+                continue;
+            }
             std::size_t j = i;
             while (j < line.size() && isIdentifierChar(line[j]))
                 ++j;
@@ -120,6 +356,7 @@ std::vector<HereDocument> findHereDocuments(std::string_view script)
     std::vector<HereDocument> docs;
     std::size_t open = 0; // the first document still waiting for its end
     bool inPod = false;
+    CodeState code;
     std::size_t pos = 0;
     while (pos < script.size()) {
         const auto nl = script.find('\n', pos);
@@ -142,7 +379,7 @@ std::vector<HereDocument> findHereDocuments(std::string_view script)
             if (line.size() > 1 && line[0] == '=' && isIdentifierStart(line[1])) {
                 inPod = true;
             } else {
-                openersOf(line, docs);
+                openersOf(codeOf(line, code), docs);
                 if (open < docs.size())
                     docs[open].begin = next;
             }
@@ -186,6 +423,10 @@ const char *whyValuesAreNotCarried(const TextBuffer &filled, std::string_view or
             continue;
         if (from < doc->begin || to > doc->end)
             return "a value replaced part of the line that opens or ends a here-document";
+        // Perl would refuse such a script, so the template was read wrong somewhere above and
+        // where the value really stands is not known.
+        if (doc->end == original.size())
+            return "a value stands in a here-document that does not end";
         if (!doc->literal && value.find_first_of("$@\\") != std::string_view::npos)
             return "a value would be interpolated in its here-document";
         // The line after the value is new when the value does not end a line, or when the

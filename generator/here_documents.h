@@ -21,7 +21,9 @@ struct HereDocument {
 
 // The here-documents of a script, in order, found line by line as perl reads them: a body
 // runs to the first line equal to its terminator, with perl's own allowances (a CR before
-// the line end; leading blanks for <<~). Nothing after __END__ or __DATA__ is code.
+// the line end; leading blanks for <<~). Nothing after __END__ or __DATA__ is code, nor a
+// comment; where the code cannot be followed for certain, a '#' after code is not taken for
+// a comment, so that an opener behind it still counts.
 std::vector<HereDocument> findHereDocuments(std::string_view script);
 
 // Why the filled template would not give every written value back exactly as written, or
@@ -30,6 +32,8 @@ std::vector<HereDocument> findHereDocuments(std::string_view script);
 //  - a value written inside a here-document must stay inside it (no line of it may end the
 //    document early), keep its line ends as they are (perl reads CR LF in a body as LF),
 //    and not be interpolated (no $, @ or \ in a document that interpolates);
+//  - that document must end: one that runs to the script's end means the template was
+//    not read as perl reads it;
 //  - the script starts with an interpreter line that names perl.
 const char *whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
                                    std::span<const HereDocument> documents);

@@ -3,17 +3,32 @@
 #include "generator/here_documents.h"
 #include "generator/text_buffer.h"
 
+#include "vantrel_data_files.h"
+
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
-// The file names, each joined to the program folder with the platform's separator.
-inline constexpr const char *kHeaderFile = "header.txt";
-inline constexpr const char *kFooterFile = "footer.txt";
-inline constexpr const char *kTemplateFile = "mailer.cgi";
-inline constexpr const char *kHelpFile = "readme.txt";
+// The entry of the one list of files beside the program (VANTREL_DATA_FILES) that is
+// called `name`; a name the list does not hold fails to compile.
+consteval const char *dataFile(std::string_view name)
+{
+    for (const char *file : kVantrelDataFiles)
+        if (name == file)
+            return file;
+    throw std::logic_error("not one of the files beside the program");
+}
+
+// What each of those files is for; each is joined to the program folder with the platform's
+// separator.
+inline constexpr const char *kHeaderFile = dataFile("header.txt");
+inline constexpr const char *kFooterFile = dataFile("footer.txt");
+inline constexpr const char *kTemplateFile = dataFile("mailer.cgi");
+inline constexpr const char *kHelpFile = dataFile("readme.txt");
 
 std::string joinPath(const std::string &folder, const std::string &name);
 
