@@ -554,12 +554,11 @@ int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
     // kinder yardstick stays in view for comparison with earlier runs.
     const auto ratios = [&](int yardstick, const char *against, double timeTarget, double peakTarget) {
         const double timeRatio = median(seconds[0]) / median(seconds[yardstick]);
-        const double peakRatio =
-            static_cast<double>(median(peaks[0])) / static_cast<double>(median(peaks[yardstick]));
+        const double peakRatio = static_cast<double>(median(peaks[0])) / static_cast<double>(median(peaks[yardstick]));
         std::printf("  against %s: wall time ratio %.2f (target %.2f or less)%s, peak memory ratio %.2f "
                     "(target %.2f or less)%s\n",
-                    against, timeRatio, timeTarget, timeRatio <= timeTarget ? "" : "  MISSED", peakRatio,
-                    peakTarget, peakRatio <= peakTarget ? "" : "  MISSED");
+                    against, timeRatio, timeTarget, timeRatio <= timeTarget ? "" : "  MISSED", peakRatio, peakTarget,
+                    peakRatio <= peakTarget ? "" : "  MISSED");
     };
     ratios(1, "the minimal CGI", 1.3, 1.1);
     ratios(2, "the minimal CGI with warnings.pm", 1.2, 1.1);

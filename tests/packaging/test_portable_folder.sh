@@ -53,9 +53,11 @@ diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(files_under "$prefix") 
 # The program looks for libraries of its own only inside its folder, never beside or above it.
 runpath=$(readelf -d "$prefix/vantrel" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
 [ -z "$runpath" ] || [ "$runpath" = '$ORIGIN' ] || fail "the program's RUNPATH leaves its folder: $runpath"
+# Byte for byte what the build laid beside the program, mailer.cgi as the build assembled it.
 for f in "${data_files[@]}"; do
-    cmp -s "$source/data/$f" "$prefix/$f" || fail "$f differs from data/$f"
+    cmp -s "$build/bin/$f" "$prefix/$f" || fail "$f differs from the build's $f"
 done
+[ ! -e "$source/data/mailer.cgi" ] || fail "data/mailer.cgi is kept by hand again: the build assembles it from data/mailer/"
 for size in "${icon_sizes[@]}"; do
     png="$prefix/icons/hicolor/${size}x${size}/apps/vantrel.png"
     [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fail "$png is not ${size}x${size}"
