@@ -63,21 +63,28 @@ for my $lang (sort keys %part) {
     my %own = map { ($_ => 1) } headings($part{$lang});
     my @refs = $flat{$lang} =~ /\b(?:see|zie|bij) ([A-Z\x{C9}'][A-Z\x{C9}' ]*[A-Z\x{C9}])\b/g;
     ok(@refs, "$lang: refers to its sections");
-    ok($own{$_}, "$lang: \"$_\" is one of its own sections") for @refs;
+    my %seen;
+    ok($own{$_}, "$lang: \"$_\" is one of its own sections") for grep { !$seen{$_}++ } @refs;
 }
 
 # Every caption of the main window, Dutch in both parts and English in the English one, as
-# the program shows them.
-my $source = "$FindBin::Bin/../../../ui";
+# the program's design table holds them (a row without an English caption keeps its Dutch).
+my $design = slurp("$FindBin::Bin/../../../ui/layout_tables.cpp");
 my $unescape = sub { (my $s = shift) =~ s/\\(.)/$1/g; $s };
-my ($controls) = slurp("$source/layout_tables.cpp") =~ /kMainControls\[\] = \{(.*?)\n\};/s;
-my ($tabs) = slurp("$source/layout_tables.cpp") =~ /kTabCaptions = \{([^}]*)\}/;
-my @dutch_captions = map { $unescape->($_) }
-    ($controls =~ /\{"\w+", \w+, -?\d+, \{[^}]*\}, "((?:[^"\\]|\\.)+)"\}/g), ($tabs =~ /"([^"]+)"/g);
-my @english_captions = map { $unescape->($_) }
-    slurp("$source/startup_window.cpp") =~ /\{kMain, [\w:]+, -?\d+, "((?:[^"\\]|\\.)+)"\}/g;
-ok(@dutch_captions && @english_captions, 'the captions were found');
-for my $caption (@dutch_captions) {
+my $string = qr/"((?:[^"\\]|\\.)+)"/;
+my ($controls) = $design =~ /kMainControls\[\] = \{(.*?)\n\};/s;
+my ($tabs) = $design =~ /kMainTabs\[\] = \{(.*?)\};\n/;
+my (@dutch_captions, @english_captions);
+for my $row (grep { defined } ($controls // '') =~ /^\s*(\{Kind::.*)$/mg, ($tabs // '') =~ /(\{"[^}]*\})/g) {
+    my ($dutch) = $row =~ /\A\{(?:Kind::.*?\}, )?$string/ or next;
+    my ($english) = $row =~ /(?:\.english = |\A\{"[^"]*", )$string/;
+    push @dutch_captions, $unescape->($dutch);
+    push @english_captions, $unescape->($english // $dutch);
+}
+ok(@dutch_captions, 'the captions were found');
+my %seen;
+@english_captions = grep { !$seen{"en $_"}++ } @english_captions;
+for my $caption (grep { !$seen{"nl $_"}++ } @dutch_captions) {
     holds($flat{$_}, qr/\Q$caption\E/, "$_: names \"$caption\"") for qw(English Dutch);
 }
 holds($flat{English}, qr/\Q$_\E/, "English: names \"$_\"") for @english_captions;
