@@ -6,6 +6,24 @@ use strict;
 # Every warning on, for all the code as the -w switch does: loading warnings.pm for the same
 # would cost more than the rest of a usual request.
 BEGIN { $^W = 1 }
+# A copy whose line ends a Windows editor or an upload in text mode changed cannot be read
+# past the settings below; run from a shell, it says so before that.
+BEGIN {
+    if (!exists $ENV{GATEWAY_INTERFACE} && !exists $ENV{REQUEST_METHOD} && open my $self, '<:raw', $0) {
+        read $self, my $start, 4096;
+        close $self;
+        if ($start =~ /\r\n[^\n]*\r\n/) {
+            my ($locale) = grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}, q{};
+            my $dutch = "@ARGV" =~ /--lang=(nl|en)/ ? $1 eq 'nl' : $locale =~ /\Anl/;
+            print $dutch
+                ? "FOUT: dit script heeft Windows-regeleinden (CR LF), van een upload in tekstmodus of een\n"
+                . "Windows-editor; de webserver start het dan niet. Upload het opnieuw in binaire modus.\n"
+                : "FAULT: this script has Windows line ends (CR LF), from an upload in text mode or a\n"
+                . "Windows editor; the web server will not start it. Upload it again in binary mode.\n";
+            exit 1;
+        }
+    }
+}
 
 # --- Settings -------------------------------------------------------------------------------
 # Each setting stands alone inside a here-document with a quoted terminator, so that whatever

@@ -1,14 +1,163 @@
 # Compiled on first use: the script run from a shell, to check its installation (no
-# argument), to send what the spool holds (--resend) or to print its settings (--settings).
+# argument), to send what the spool holds (--resend) or to print its settings (--settings),
+# in Dutch when the shell's locale asks for it or --lang=nl, else in English.
 
-# perl form.cgi: checks the installation; --resend: sends what the spool holds; --settings:
-# every setting as the script reads it. Returns the exit code.
+# What the script says to its author: [Dutch, English]. A %s stands for what the caller fills in.
+my %SAY = (
+    title => ['Controle van %s', 'Check of %s'],
+    all_well => ['Alles in orde.', 'All is well.'],
+    not_well => ['Niet in orde: %s.', 'Not in order: %s.'],
+    fault => ['FOUT', 'FAULT'],
+    usage => [
+        'Gebruik: perl %s [--lang=nl|en] [--resend | --settings]',
+        'Usage: perl %s [--lang=nl|en] [--resend | --settings]'
+    ],
+    unknown => ['Onbekende opdracht: %s', 'Unknown command: %s'],
+    perl => ['Perl', 'Perl'],
+    perl_version => ['versie %s (%s)', 'version %s (%s)'],
+    perl_too_old => ['nodig is versie 5.10 of nieuwer', 'version 5.10 or later is needed'],
+    first_line => ['Eerste regel', 'First line'],
+    no_shebang => [
+        'de eerste regel moet met #! en het pad van Perl beginnen',
+        'the first line must start with #! and the path of Perl'
+    ],
+    bom => [
+        'voor #! staat een byte-order mark (BOM), waardoor de webserver het script niet kan starten: '
+            . 'bewaar het als UTF-8 zonder BOM of maak het opnieuw met het programma',
+        'a byte-order mark (BOM) stands before #!, so the web server cannot start the script: '
+            . 'save it as UTF-8 without BOM or write it again with the program'
+    ],
+    cr_first => [
+        'de eerste regel eindigt op een CR (Windows-regeleinde): de webserver zoekt dan "%s" en meldt '
+            . '"No such file or directory"; upload het script opnieuw in binaire modus',
+        'the first line ends in a CR (a Windows line end): the web server then looks for "%s" and says '
+            . '"No such file or directory"; upload the script again in binary mode'
+    ],
+    perl_missing => [
+        '%s bestaat hier niet of is niet uitvoerbaar: vraag uw provider naar het pad van Perl',
+        '%s does not exist here or cannot be run: ask your provider for the path of Perl'
+    ],
+    taint => ['Taint-modus', 'Taint mode'],
+    on => ['aan', 'on'],
+    off => ['uit', 'off'],
+    taint_works => ['werkt met deze Perl', 'works with this Perl'],
+    taint_broken => ['deze Perl kan niet in taint-modus werken', 'this Perl cannot run in taint mode'],
+    file => ['Bestand', 'File'],
+    file_state => ['modus %04o, van %s', 'mode %04o, owned by %s'],
+    not_executable => [
+        'het script is niet uitvoerbaar, zodat de webserver "Permission denied" meldt: chmod 755 %s',
+        'the script cannot be run, so the web server says "Permission denied": chmod 755 %s'
+    ],
+    writable_by_others => [
+        'anderen dan de eigenaar mogen het script wijzigen, wat suEXEC weigert: chmod 755 %s',
+        'others than its owner may change the script, which suEXEC refuses: chmod 755 %s'
+    ],
+    folder_writable => [
+        'anderen dan de eigenaar mogen in de map van het script schrijven, wat suEXEC weigert: chmod 755 %s',
+        'others than its owner may write in the script\'s folder, which suEXEC refuses: chmod 755 %s'
+    ],
+    other_owner => [
+        'het script is van %s, deze controle draait als %s: suEXEC start een script alleen als zijn '
+            . 'eigenaar; upload het als de gebruiker van uw site',
+        'the script belongs to %s, this check runs as %s: suEXEC runs a script only as its owner; '
+            . 'upload it as the user of your site'
+    ],
+    user => ['Gebruiker', 'User'],
+    user_note => [
+        '%s; de webserver start het script mogelijk als een andere gebruiker (vaak www-data) en ziet '
+            . 'dan een andere privémap: start deze controle dan als die gebruiker (sudo -u www-data perl %s)',
+        '%s; the web server may run the script as another user (often www-data), who then sees another '
+            . 'private folder: run this check as that user then (sudo -u www-data perl %s)'
+    ],
+    recipient => ['Ontvanger', 'Recipient'],
+    empty => ['(leeg)', '(empty)'],
+    none => ['(geen)', '(none)'],
+    no_recipient => ['er is geen ontvangstadres ingevuld', 'no recipient address is filled in'],
+    bad_address => ['"%s" is geen geldig e-mailadres', '"%s" is not a valid e-mail address'],
+    variable => ['Variabele ontvanger', 'Variable recipient'],
+    variable_on => ['aan (het veld "to" kiest)', 'on (the field "to" chooses)'],
+    mail_program => ['Mailprogramma', 'Mail program'],
+    no_mail_program => ['er is geen mailprogramma ingevuld', 'no mail program is filled in'],
+    mail_missing =>
+        ['%s is niet gevonden: vraag uw provider naar het pad', '%s is not found: ask your provider for the path'],
+    mail_not_executable => ['%s is niet uitvoerbaar', '%s cannot be run'],
+    subject => ['Onderwerp', 'Subject'],
+    home_page => ['Homepage', 'Home page'],
+    required => ['Verplichte velden', 'Required fields'],
+    honeypot => ['Lokveld voor robots', 'Trap field for robots'],
+    budget => ['Verzendgrens', 'Sending budget'],
+    per_hour => ['%s mails per uur', '%s mails an hour'],
+    private_dir => ['Privémap', 'Private folder'],
+    no_home => ['(geen thuismap)', '(no home folder)'],
+    unusable => ['niet bruikbaar: %s.', 'not usable: %s.'],
+    fix => [
+        'Oplossing: maak buiten de webmap een map van de gebruiker van de webserver met modus 0700 '
+            . '(voor Apache op Debian: sudo install -d -o www-data -m 0700 /var/lib/vantrel-%s) '
+            . 'en zet $PRIVATE_DIR in het script op die map.',
+        'Fix: make a folder outside the web folder, owned by the user of the web server, with mode 0700 '
+            . '(for Apache on Debian: sudo install -d -o www-data -m 0700 /var/lib/vantrel-%s) '
+            . 'and set $PRIVATE_DIR in the script to it.'
+    ],
+    reply => ['Antwoord aan bezoeker', 'Reply to the visitor'],
+    reply_on => ['aan, onderwerp "%s"', 'on, subject "%s"'],
+    reply_off_folder =>
+        ['uit, zolang de privémap niet bruikbaar is', 'off as long as the private folder cannot be used'],
+    reply_unkept => [
+        'er gaan geen antwoorden weg, want de verzendgrens kan niet worden bewaakt',
+        'no replies go out, for the sending budget cannot be kept'
+    ],
+    spool => ['Wachtrij', 'Spool'],
+    spool_state => ['%s bericht(en), %s van %s bytes', '%s message(s), %s of %s bytes'],
+    spool_waiting =>
+        ['er wachten berichten: verstuur ze met perl %s --resend', 'messages wait: send them with perl %s --resend'],
+    setting => ['Instelling %s', 'Setting %s'],
+    whole_number => ['moet een geheel getal van %s tot en met %s zijn', 'must be a whole number from %s to %s'],
+    origins_bad => [
+        '"%s" is geen herkomst: schrijf elke als https://www.uwsite.nl, zonder pad, gescheiden door spaties',
+        '"%s" is not an origin: write each as https://www.yoursite.example, without a path, separated by blanks'
+    ],
+    thanks_url_bad => [
+        'moet een http- of https-adres zijn, of een pad op deze site dat met één / begint; het script negeert het nu',
+        'must be an http or https address, or a path on this site that starts with one /; the script ignores it now'
+    ],
+    language_bad => ['moet \'nl\' of \'en\' zijn', 'must be \'nl\' or \'en\''],
+    resend_unusable => ['De privémap is niet bruikbaar: %s.', 'The private folder cannot be used: %s.'],
+    resend_sent => ['verstuurd', 'sent'],
+    resend_failed => ['niet verstuurd (%s)', 'not sent (%s)'],
+    resend_spent =>
+        ['Gestopt: de verzendgrens van dit uur is bereikt.', 'Stopped: the sending budget of this hour is spent.'],
+    resend_unkept =>
+        ['Gestopt: de verzendgrens kan niet worden bewaakt.', 'Stopped: the sending budget cannot be kept.'],
+    resend_cannot => ['De wachtrij kan niet worden verstuurd: %s', 'The spool cannot be sent: %s'],
+    resend_busy => [
+        'Er loopt al een --resend; probeer het straks opnieuw.', 'Another --resend is running; try again in a moment.'
+    ],
+    resend_empty => ['De wachtrij is leeg.', 'The spool is empty.'],
+    resend_count => ['%s van %s bericht(en) verstuurd.', '%s of %s message(s) sent.'],
+    resend_waiting => ['Er wachten er nog %s.', '%s still wait.'],
+);
+
+# 0 for Dutch, 1 for English.
+my $say_english = 1;
+
+sub say_text {
+    my ($key, @values) = @_;
+    my $text = $SAY{$key}[$say_english];
+    return @values ? sprintf($text, @values) : $text;
+}
+
+# perl form.cgi [--lang=nl|en] [--resend | --settings]. Returns the exit code.
 sub shell {
-    my ($command) = @_;
+    my (@arguments) = @_;
+    my @lang = grep { /\A--lang=/ } @arguments;
+    my @commands = grep { !/\A--lang=/ } @arguments;
+    my ($locale) = grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}, q{};
+    $say_english = @lang ? $lang[-1] ne '--lang=nl' : $locale !~ /\Anl/;
+    my ($command) = @commands;
     return check_report() unless defined $command;
-    return resend()         if $command eq '--resend';
-    return print_settings() if $command eq '--settings';
-    print "Onbekende opdracht: $command\nGebruik: perl ", script_file(), " [--resend | --settings]\n";
+    return resend()         if $command eq '--resend'   && @commands == 1;
+    return print_settings() if $command eq '--settings' && @commands == 1;
+    print say_text('unknown', "@commands"), "\n", say_text('usage', script_file()), "\n";
     return 2;
 }
 
@@ -16,80 +165,143 @@ sub check_report {
     my $me = script_file();
     my @problems;
     my $line = sub {
-        my ($what, $value, $problem) = @_;
-        push @problems, $what if $problem;
-        printf "  %-24s %s%s\n", "$what:", $value, $problem ? "\n  " . (q{ } x 25) . "FOUT: $problem" : q{};
+        my ($what, $value, @problem) = @_;
+        @problem = grep { defined && $_ ne q{} } @problem;
+        push @problems, $what if @problem;
+        printf "  %-24s %s\n", "$what:", $value;
+        printf "  %s %s: %s\n", q{ } x 24, say_text('fault'), $_ for @problem;
     };
-    print "Controle van $me\n\n";
-    $line->('Perl', sprintf('versie %vd (%s)', $^V, $^X), $] < 5.010 ? 'nodig is versie 5.10 of nieuwer' : q{});
-    my ($first) = split /\n/, read_file($0) || q{};
-    $first = trim(defined $first ? $first : q{});
+    print say_text('title', $me), "\n\n";
+    $line->(
+        say_text('perl'),
+        say_text('perl_version', sprintf('%vd', $^V), $^X),
+        $] < 5.010 ? say_text('perl_too_old') : q{}
+    );
+
+    my $text = read_file($0);
+    $text = q{} unless defined $text;
+    my ($first) = $text =~ /\A([^\n]*)/;
+    my $bom = $first =~ s/\A\xEF\xBB\xBF//;
+    my $cr = $first =~ s/\r\z//;
     my ($perl) = $first =~ m{\A\#!\s*(\S+)};
     $line->(
-        'Eerste regel',
+        say_text('first_line'),
         $first,
-        !defined $perl ? 'de eerste regel moet met #! en het pad van Perl beginnen'
-        : !-x $perl    ? "$perl bestaat hier niet of is niet uitvoerbaar (vraag uw provider naar het pad van Perl)"
+        $bom           ? say_text('bom')                                            : q{},
+        $cr            ? say_text('cr_first', (defined $perl ? $perl : q{}) . '\r') : q{},
+        !defined $perl ? say_text('no_shebang')
+        : !-x $perl    ? say_text('perl_missing', $perl)
         :                q{}
     );
     my $taint_ok = system({$^X} $^X, '-T', '-e', '1') == 0;
     $line->(
-        'Taint-modus',
-        (${^TAINT} ? 'aan' : 'uit') . ($taint_ok ? ', werkt met deze Perl' : q{}),
-        $taint_ok ? q{} : 'deze Perl kan niet in taint-modus werken'
+        say_text('taint'),
+        say_text(${^TAINT} ? 'on' : 'off') . ($taint_ok ? ', ' . say_text('taint_works') : q{}),
+        $taint_ok ? q{} : say_text('taint_broken')
+    );
+    $line->(say_text('file'), file_problems($me));
+    my $user = getpwuid($>) || $>;
+    $line->(
+        say_text('user'),
+        (
+              $user =~ /\A(?:www-data|apache|httpd|nobody|lighttpd|nginx|wwwrun)\z/
+            ? $user
+            : say_text('user_note', $user, $me)
+        )
     );
 
     my @entries = grep { $_ ne q{} } map { trim(unescape_at($_)) } split /,/, $RECIPIENTS;
     my @bad = grep { !defined valid_address($_) } @entries;
     $line->(
-        'Ontvanger',
-        @entries  ? join(', ', @entries) : '(leeg)',
-        !@entries ? 'er is geen ontvangstadres ingevuld'
-        : @bad    ? join('; ', map { "\"$_\" is geen geldig e-mailadres" } @bad)
-        :           q{}
+        say_text('recipient'),
+        @entries  ? join(', ', @entries)     : say_text('empty'),
+        !@entries ? say_text('no_recipient') : map { say_text('bad_address', $_) } @bad
     );
-    $line->('Variabele ontvanger', $recipient eq 'to' ? 'aan (het veld "to" kiest)' : 'uit');
+    $line->(say_text('variable'), $recipient eq 'to' ? say_text('variable_on') : say_text('off'));
     my $program = mail_program_path();
     my ($typed) = split q{ }, $MAIL_PROGRAM;
     $line->(
-        'Mailprogramma',
-        defined $typed                      ? $MAIL_PROGRAM : '(leeg)',
-        !defined $typed                     ? 'er is geen mailprogramma ingevuld'
-        : !defined $program || !-e $program ? "$typed is niet gevonden (vraag uw provider naar het pad)"
-        : !-x $program                      ? "$program is niet uitvoerbaar"
+        say_text('mail_program'),
+        defined $typed                      ? $MAIL_PROGRAM : say_text('empty'),
+        !defined $typed                     ? say_text('no_mail_program')
+        : !defined $program || !-e $program ? say_text('mail_missing',        $typed)
+        : !-x $program                      ? say_text('mail_not_executable', $program)
         :                                     q{}
     );
-    $line->('Onderwerp', $SUBJECT);
+    $line->(say_text('subject'), $SUBJECT);
     my $home = trim($HOME_PAGE);
-    $line->('Homepage', $home eq q{} ? '(geen)' : $home);
+    $line->(say_text('home_page'), $home eq q{} ? say_text('none') : $home);
     my @required = required_names($REQUIRED);
-    $line->('Verplichte velden',   @required ? join(', ', @required) : '(geen)');
-    $line->('Lokveld voor robots', $HONEYPOT);
-    $line->('Verzendgrens',        "$MAILS_PER_HOUR mails per uur");
+    $line->(say_text('required'),         @required ? join(', ', @required) : say_text('none'));
+    $line->(say_text('honeypot'),         $HONEYPOT);
+    $line->(say_text('budget'),           say_text('per_hour', $MAILS_PER_HOUR));
+    $line->(say_text('setting', $_->[0]), $_->[1], $_->[2]) for setting_problems();
 
     my ($dir, $why) = private_dir_state();
     $why = private_files_problem($dir) unless $why;
+    (my $name = $me) =~ s/[.]cgi\z//;
     $line->(
-        'Privémap',
-        $dir eq q{} ? '(geen thuismap)'                                           : $dir,
-        $why        ? "niet bruikbaar: $why.\n" . (q{ } x 27) . private_dir_fix() : q{}
+        say_text('private_dir'),
+        $dir eq q{} ? say_text('no_home')                                                      : $dir,
+        $why        ? say_text('unusable', $why) . "\n" . (q{ } x 27) . say_text('fix', $name) : q{}
     );
     $line->(
-        'Antwoord aan bezoeker',
-        $SEND_REPLY ne '1' ? 'uit'
-        : $why             ? 'uit, zolang de privémap niet bruikbaar is'
-        : "aan, onderwerp \"$REPLY_SUBJECT\"",
-        $SEND_REPLY eq '1' && $why ? 'er gaan geen antwoorden weg, want de verzendgrens kan niet worden bewaakt' : q{}
+        say_text('reply'),
+        $SEND_REPLY ne '1' ? say_text('off')
+        : $why             ? say_text('reply_off_folder')
+        : say_text('reply_on', $REPLY_SUBJECT),
+        $SEND_REPLY eq '1' && $why ? say_text('reply_unkept') : q{}
     );
     my ($count, $bytes) = $why ? (0, 0) : spool_size("$dir/spool");
     $line->(
-        'Wachtrij',
-        "$count bericht(en), $bytes van $SPOOL_LIMIT bytes",
-        $count ? "er wachten berichten: verstuur ze met perl $me --resend" : q{}
+        say_text('spool'),
+        say_text('spool_state', $count, $bytes, $SPOOL_LIMIT),
+        $count ? say_text('spool_waiting', $me) : q{}
     );
 
-    print "\n", @problems ? 'Niet in orde: ' . join(', ', @problems) . ".\n" : "Alles in orde.\n";
+    print "\n", @problems ? say_text('not_well', join ', ', @problems) : say_text('all_well'), "\n";
     return @problems ? 1 : 0;
+}
+
+# The script's file as the web server finds it: (what it is, the faults that keep the web
+# server or suEXEC from running it).
+sub file_problems {
+    my ($me) = @_;
+    my @seen = stat $0 or return ($0, "$0: $!");
+    my $folder = $0 =~ m{\A(.*)/[^/]*\z}s ? $1 : q{.};
+    my @folder = stat $folder;
+    my $owner = getpwuid($seen[4]) || $seen[4];
+    my $user = getpwuid($>)        || $>;
+    return (
+        say_text('file_state', $seen[2] & 07777, $owner),
+        ($seen[2] & 0111) == 0                               ? say_text('not_executable',     $me)     : q{},
+        $seen[2] & 022                                       ? say_text('writable_by_others', $me)     : q{},
+        @folder && $folder[2] & 022 && !($folder[2] & 01000) ? say_text('folder_writable',    $folder) : q{},
+        $seen[4] != $>                                       ? say_text('other_owner', $owner, $user) : q{},
+    );
+}
+
+# The settings kept by hand that are out of range or malformed: [name, value, why].
+sub setting_problems {
+    my @problems;
+    my %range = (
+        MAILS_PER_HOUR => [$MAILS_PER_HOUR, 0, 100_000],
+        SPOOL_LIMIT => [$SPOOL_LIMIT, 0, 1_000_000_000],
+        READ_TIMEOUT => [$READ_TIMEOUT, 1, 3600]
+    );
+    for my $name (sort keys %range) {
+        my ($value, $least, $most) = @{$range{$name}};
+        push @problems, ["\$$name", $value, say_text('whole_number', $least, $most)]
+            unless $value =~ /\A[0-9]{1,10}\z/ && $value >= $least && $value <= $most;
+    }
+    for my $origin (split q{ }, $ALLOWED_ORIGINS) {
+        push @problems, ['$ALLOWED_ORIGINS', $ALLOWED_ORIGINS, say_text('origins_bad', $origin)]
+            unless $origin =~ m{\Ahttps?://[A-Za-z0-9.-]+(?::[0-9]{1,5})?\z};
+    }
+    push @problems, ['$THANKS_URL', $THANKS_URL, say_text('thanks_url_bad')]
+        if $THANKS_URL ne q{} && !defined thanks_url();
+    push @problems, ['$LANGUAGE', $LANGUAGE, say_text('language_bad')] unless $LANGUAGE =~ /\A(?:nl|en)\z/;
+    return @problems;
 }
 
 # Why the files of a usable private folder cannot be used, or '': the budget's file must take
@@ -104,22 +316,13 @@ sub private_files_problem {
     return $error;
 }
 
-# What to do about a private folder that cannot be used, in one sentence.
-sub private_dir_fix {
-    my $user = getpwuid($>) || $>;
-    (my $name = script_file()) =~ s/[.]cgi\z//;
-    return
-          "Oplossing: maak buiten de webmap een map van de gebruiker van de webserver met modus 0700 "
-        . "(voor Apache op Debian: install -d -o www-data -m 0700 /var/lib/vantrel-$name) "
-        . "en zet \$PRIVATE_DIR in het script op die map; dit script draait nu als $user.";
-}
-
 # Sends every message in the spool, oldest first, within the hour's budget, and removes each
 # one that went.
 sub resend {
     my ($dir, $why) = private_dir_state();
     if ($why) {
-        print "De privémap is niet bruikbaar: $why.\n", private_dir_fix(), "\n";
+        (my $name = script_file()) =~ s/[.]cgi\z//;
+        print say_text('resend_unusable', $why), "\n", say_text('fix', $name), "\n";
         return 1;
     }
     my @counts = eval {
@@ -128,25 +331,23 @@ sub resend {
             $MAX_SPOOLED,
             sub {
                 my ($number, $failure) = @_;
-                print defined $number     ? "$number: " . ($failure ? "niet verstuurd ($failure)" : 'verstuurd') . "\n"
-                    : $failure eq 'spent' ? "Gestopt: de verzendgrens van dit uur is bereikt.\n"
-                    :                       "Gestopt: de verzendgrens kan niet worden bewaakt.\n";
+                print defined $number
+                    ? "$number: " . ($failure ? say_text('resend_failed', $failure) : say_text('resend_sent'))
+                    : say_text($failure eq 'spent' ? 'resend_spent' : 'resend_unkept'), "\n";
             }
         );
     };
     if (!@counts) {
-        print $@
-            ? "De wachtrij kan niet worden verstuurd: $@"
-            : "Er loopt al een --resend; probeer het straks opnieuw.\n";
+        print $@ ? say_text('resend_cannot', $@) : say_text('resend_busy') . "\n";
         return 1;
     }
     my ($sent, $unsent, $waiting) = @counts;
     my $all = $sent + $unsent + $waiting;
     if (!$all) {
-        print "De wachtrij is leeg.\n";
+        print say_text('resend_empty'), "\n";
         return 0;
     }
-    print "$sent van $all bericht(en) verstuurd.", $waiting ? " Er wachten er nog $waiting.\n" : "\n";
+    print say_text('resend_count', $sent, $all), $waiting ? q{ } . say_text('resend_waiting', $waiting) : q{}, "\n";
     return $unsent || $waiting ? 1 : 0;
 }
 
@@ -171,7 +372,10 @@ sub print_settings {
         private_dir => $PRIVATE_DIR,
         spool_limit => $SPOOL_LIMIT,
         read_timeout => $READ_TIMEOUT,
-        honeypot => $HONEYPOT
+        honeypot => $HONEYPOT,
+        allowed_origins => $ALLOWED_ORIGINS,
+        thanks_url => $THANKS_URL,
+        language => $LANGUAGE
     );
     my %escape = ("\\" => "\\\\", "\n" => '\n', "\r" => '\r', "\t" => '\t');
     binmode STDOUT;

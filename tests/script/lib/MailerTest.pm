@@ -141,8 +141,10 @@ sub as_run {
 }
 
 # Runs the script from a shell, without a CGI environment; returns its output and exit code.
+# A hash first among the arguments sets the shell's environment (LANG => 'C').
 sub run_shell {
     my ($script, @args) = @_;
+    my %env = ref $args[0] eq 'HASH' ? %{ shift @args } : ();
     my $out = "$WORK/shell" . ++$counter . "-$$";
     my $pid = fork;
     die "fork: $!" unless defined $pid;
@@ -150,7 +152,9 @@ sub run_shell {
         open STDIN, '<', '/dev/null' or die $!;
         open STDOUT, '>', $out or die $!;
         open STDERR, '>&', \*STDOUT or die $!;
-        %ENV = (PATH => '/usr/bin:/bin', HOME => $WORK);
+        # In Dutch unless a test asks otherwise (LANG => ... as the first argument pair).
+        # The machine need not have that locale: perl is not to warn of it.
+        %ENV = (PATH => '/usr/bin:/bin', HOME => $WORK, LANG => 'nl_NL.UTF-8', PERL_BADLANG => 0, %env);
         my @command = as_run($script);
         exec { $command[0] } @command, @args or die "exec @command: $!";
     }

@@ -122,7 +122,7 @@ subtest 'the check from a shell: a good and a broken installation' => sub {
     like($out, qr/Wachtrij:\s+1 bericht\(en\), \d+ van 10000000 bytes\n\s+FOUT: .*--resend/, 'tells how to send it');
     ($out, $exit) = shell($waiting, '--onzin');
     is($exit, 2, 'an unknown option: exit 2');
-    like($out, qr/Gebruik: perl \S+ \[--resend \| --settings\]/, 'with the usage');
+    like($out, qr/Gebruik: perl \S+ \[--lang=nl\|en\] \[--resend \| --settings\]/, 'with the usage');
 };
 
 subtest 'a GET without a query: the form, and the installation status for the owner' => sub {
