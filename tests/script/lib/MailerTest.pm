@@ -140,7 +140,8 @@ sub as_run {
     return $ENV{VANTREL_TAINT} ? ('perl', '-T', $script) : ($script);
 }
 
-# Runs the script from a shell, without a CGI environment; returns its output and exit code.
+# Runs the script from a shell as an author does, perl contact.cgi, without a CGI environment;
+# returns its output and exit code.
 # A hash first among the arguments sets the shell's environment (LANG => 'C').
 sub run_shell {
     my ($script, @args) = @_;
@@ -155,7 +156,9 @@ sub run_shell {
         # In Dutch unless a test asks otherwise (LANG => ... as the first argument pair).
         # The machine need not have that locale: perl is not to warn of it.
         %ENV = (PATH => '/usr/bin:/bin', HOME => $WORK, LANG => 'nl_NL.UTF-8', PERL_BADLANG => 0, %env);
-        my @command = as_run($script);
+        # As the help text says: perl contact.cgi, with -T when the first line asks for it.
+        my ($first) = slurp($script) =~ /\A([^\n]*)/;
+        my @command = ('perl', ($ENV{VANTREL_TAINT} || $first =~ /\s-T\b/ ? ('-T') : ()), $script);
         exec { $command[0] } @command, @args or die "exec @command: $!";
     }
     waitpid $pid, 0;
