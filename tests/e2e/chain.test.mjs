@@ -49,7 +49,6 @@ before(async () => {
       '--no-first-run',
     ],
   });
-  trapMarkup = await readmeTrap(readFileSync(join(TEMPLATES, 'readme.txt'), 'utf8'));
 });
 
 after(async () => {
@@ -58,6 +57,9 @@ after(async () => {
   if (work && !process.env.E2E_KEEP) rmSync(work, { recursive: true, force: true });
 });
 
+// A fresh browser context of a visitor who reads Dutch, as the site's visitors do unless a
+// test says otherwise; the script follows the browser's language.
+const newContext = (options = {}) => browser.newContext({ locale: 'nl-NL', ...options });
 const sendmailPath = () => execFileSync('postconf', ['-h', 'sendmail_path'], { encoding: 'utf8' }).trim();
 const perlString = (text) => `'${text.replace(/[\\']/g, '\\$&')}'`;
 
@@ -151,7 +153,7 @@ const contactFields = [['name', 'text'], ['email', 'text'], ['bericht', 'textare
 // A visitor opens the page in a fresh browser context, fills it in and submits it.
 // values: { field: text }; files: { field: {name, mimeType, buffer} }.
 async function visit(pageUrl, values, { files = {}, before: beforeSubmit } = {}) {
-  const context = await browser.newContext();
+  const context = await newContext();
   const page = await context.newPage();
   try {
     await page.goto(pageUrl);
@@ -213,18 +215,41 @@ function formMail(msg, { to, replyTo, subject }) {
   return msg.text;
 }
 
-// The trap field of the readme's first example form, as the browser reads it: the child of
-// the form that holds the input named TRAP, whole.
-async function readmeTrap(readme) {
-  const form = /<form\b[\s\S]*?<\/form>/.exec(readme)?.[0];
-  assert.ok(form, 'the readme has an example form');
-  const context = await browser.newContext();
+// The trap field of the form a saved script serves, as the browser reads it: the child of the
+// form that holds the input named TRAP, whole. Pages of the test's own carry it the same way.
+async function servedTrap(script) {
+  const context = await newContext();
   try {
     const page = await context.newPage();
-    await page.setContent(form);
+    await page.goto(script.url);
     const markup = await page.evaluate((name) => document.querySelector(`form [name="${name}"]`)?.closest('form > *')?.outerHTML, TRAP);
-    assert.ok(markup, `the readme's example form has the field ${TRAP}`);
+    assert.ok(markup, `the served form has the field ${TRAP}`);
     return markup;
+  } finally {
+    await context.close();
+  }
+}
+
+// A visitor opens the script's own address, fills in the served form and, after `wait`
+// milliseconds, submits it. Returns where the browser landed and what it shows.
+async function visitServed(url, values, { wait = 3200, locale } = {}) {
+  const context = await newContext(locale ? { locale } : {});
+  const page = await context.newPage();
+  try {
+    await page.goto(url);
+    const formLang = await page.evaluate(() => document.documentElement.lang);
+    const formText = await page.locator('body').innerText();
+    for (const [n, v] of Object.entries(values)) await page.locator(`form [name="${n}"]`).fill(v);
+    if (wait) await page.waitForTimeout(wait);
+    const [response] = await Promise.all([page.waitForNavigation(), page.click('form button[type="submit"]')]);
+    return {
+      formLang,
+      formText,
+      status: response.status(),
+      url: page.url(),
+      lang: await page.evaluate(() => document.documentElement.lang),
+      text: await page.locator('body').innerText(),
+    };
   } finally {
     await context.close();
   }
@@ -274,6 +299,7 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
     for (const f of process.env.VANTREL_DATA_FILES.split(' ')) copyFileSync(join(TEMPLATES, f), join(programDir, f));
     web = new Setup(dir, programDir);
     await web.start();
+    trapMarkup = await servedTrap(saveScript('lokveld', [['Text1', typed(SITE)]]));
   });
   after(() => web?.stop());
 
@@ -481,7 +507,7 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
 
     test('a <script> in a value is shown as text and never runs', async () => {
       // The check itself: the same payload unescaped on a page does set the global.
-      const control = await browser.newContext();
+      const control = await newContext();
       const cp = await control.newPage();
       await cp.goto(web.page('control.html', '<!DOCTYPE html><p><script>window.__vantrelInjected = 1</script></p>'));
       assert.equal(await cp.evaluate(() => window.__vantrelInjected), 1);
@@ -628,10 +654,11 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
   describe('the limits where the script really runs', () => {
     const replySteps = (subject) => [['Text1', typed(SITE)], ['Check2', '1'], ['Text10', subject], ['Text11', 'Tot snel.']];
     const installationText = async (script) => {
-      const context = await browser.newContext();
+      const context = await newContext();
       try {
         const p = await context.newPage();
         await p.goto(script.url);
+        await p.locator('details > summary').click();
         return await p.locator('body').innerText();
       } finally {
         await context.close();
@@ -653,7 +680,7 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       const text = await installationText(script);
       assert.ok(text.includes('Privémap bruikbaar: nee'), text);
       assert.match(text, /geen antwoorden naar bezoekers/);
-      const check = fromShell(script);
+      const check = fromShell(script, '--lang=nl');
       assert.equal(check.status, 1, check.stdout);
       assert.match(check.stdout, /Antwoord aan bezoeker:\s+uit, zolang de privémap niet bruikbaar is/);
       assert.match(check.stdout, /Oplossing: maak buiten de webmap een map/);
@@ -719,7 +746,106 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
     });
   });
 
-  test('the installation page says whether the mail program and the private folder can be used, and nothing more', async () => {
+  describe('the form the script serves at its own address', () => {
+    test('filled in and sent after a few seconds, it is mailed; sent at once, as robots do, nothing is', async () => {
+      const script = saveScript('geserveerd', [['Text1', typed(SITE)]]);
+      const person = token('mens');
+      const { result, got } = await delivered(() => visitServed(script.url, { name: 'Mens', email: VISITOR, bericht: person }));
+      assert.equal(result.status, 200, result.text);
+      assert.ok(result.text.includes(DEFAULT_THANKS), result.text);
+      assertOnlyMail(got, { site: 1 });
+      const body = formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT });
+      assert.ok(body.includes(person), body);
+      assert.doesNotMatch(body, /form_lang|form_time|leeg_laten/);
+
+      const robot = await delivered(() => visitServed(script.url, { name: 'Robot', email: VISITOR, bericht: token('robot') }, { wait: 0 }));
+      assert.equal(robot.result.status, 200);
+      assert.ok(robot.result.text.includes(DEFAULT_THANKS), 'a robot sees the usual thanks page');
+      assertOnlyMail(robot.got, {});
+    });
+
+    test('a page of another origin sends it with fetch: listed, it reads the JSON; not listed, fetch fails', async () => {
+      const listed = saveScript('cors', [['Text1', typed(SITE)]]);
+      const origin = `http://localhost:${web.port}`;
+      setSettings(listed, { ALLOWED_ORIGINS: perlString(origin) });
+      const unlisted = saveScript('cors-niet', [['Text1', typed(SITE)]]);
+      const sent = token('fetch');
+      const other = web.page('fetch.html', `<!DOCTYPE html><html lang="nl"><head><meta charset="utf-8"><title>Fetch</title></head><body>
+<form id="f"><input name="email" value="${esc(VISITOR)}"><textarea name="bericht">${esc(sent)}</textarea></form>
+<script>
+window.send = async (url) => {
+  try {
+    const r = await fetch(url, { method: 'POST', headers: { Accept: 'application/json' }, body: new FormData(document.getElementById('f')) });
+    return { status: r.status, json: await r.json() };
+  } catch (e) {
+    return { error: String(e) };
+  }
+};
+</script></body></html>`).replace('//127.0.0.1:', '//localhost:');
+      const context = await newContext();
+      try {
+        const p = await context.newPage();
+        await p.goto(other);
+        const { result, got } = await delivered(() => p.evaluate((u) => window.send(u), listed.url));
+        assert.equal(result.status, 200, JSON.stringify(result));
+        assert.equal(result.json.ok, true);
+        assert.equal(result.json.message, DEFAULT_THANKS);
+        assertOnlyMail(got, { site: 1 });
+        assert.ok(got.site[0].text.includes(sent));
+        // The browser sends a plain post all the same; it only keeps the answer from the page.
+        const { result: refused } = await delivered(() => p.evaluate((u) => window.send(u), unlisted.url));
+        assert.match(refused.error ?? '', /TypeError/, `an unlisted origin cannot read the answer: ${JSON.stringify(refused)}`);
+      } finally {
+        await context.close();
+      }
+    });
+
+    test('with $THANKS_URL set, the visitor lands on the author\'s own page', async () => {
+      const own = web.page('bedankt.html', '<!DOCTYPE html><html lang="nl"><head><meta charset="utf-8"><title>Bedankt</title></head><body><p>Onze eigen bedankpagina</p></body></html>');
+      const script = saveScript('eigenpagina', [['Text1', typed(SITE)]]);
+      setSettings(script, { THANKS_URL: perlString(new URL(own).pathname) });
+      const { result, got } = await delivered(() => visitServed(script.url, { email: VISITOR, bericht: token('eigen') }));
+      assert.equal(result.url, own);
+      assert.ok(result.text.includes('Onze eigen bedankpagina'), result.text);
+      assertOnlyMail(got, { site: 1 });
+    });
+
+    test('in a browser that asks for English, the pages are English', async () => {
+      const script = saveScript('engels', [['Text1', typed(SITE)]]);
+      const { result, got } = await delivered(() => visitServed(script.url, { email: VISITOR, bericht: token('english') }, { locale: 'en-US' }));
+      assert.equal(result.formLang, 'en');
+      assert.match(result.formText, /Contact form/);
+      assert.equal(result.lang, 'en');
+      assert.match(result.text, /Back to the home page/);
+      assertOnlyMail(got, { site: 1 });
+      // An address the browser lets through but the script does not: the form again, in English.
+      const bad = await visitServed(script.url, { email: 'jan@x', bericht: 'x' }, { locale: 'en-US' });
+      assert.equal(bad.status, 400);
+      assert.match(bad.text, /The e-mail address is not valid/);
+    });
+  });
+
+  test('copies uploaded with Windows line ends or without execute bits fail as on a real server, and the check names the cause', async () => {
+    const saved = saveScript('upload', [['Text1', typed(SITE)]]);
+    for (const [name, spoil, cause] of [
+      ['crlf', (file) => writeFileSync(file, readFileSync(file, 'latin1').replace(/\n/g, '\r\n'), 'latin1'), /Windows-regeleinden \(CR LF\)/],
+      ['noexec', (file) => chmodSync(file, 0o644), /het script is niet uitvoerbaar.*chmod 755/],
+    ]) {
+      const copy = join(programDir, `${name}.cgi`);
+      copyFileSync(saved.path, copy);
+      chmodSync(copy, 0o755);
+      const installed = web.install(copy);
+      spoil(installed.file);
+      const response = await fetch(installed.url);
+      assert.ok(response.status >= 400, `${name}: HTTP ${response.status}`);
+      assert.doesNotMatch(await response.text(), /<form method="post"/, `${name}: no form served`);
+      const check = fromShell({ ...saved, ...installed }, '--lang=nl');
+      assert.equal(check.status, 1, `${name}: ${check.stdout}${check.stderr}`);
+      assert.match(check.stdout, cause, `${name}: ${check.stdout}`);
+    }
+  });
+
+  test('the served form\'s owner section says whether the mail program and the private folder can be used, and nothing more', async () => {
     const closed = join(dirname(programDir), 'dicht'); // root's: the web server's user cannot make a folder in it
     mkdirSync(closed, { recursive: true, mode: 0o755 });
     const good = saveScript('installatie', [['Text1', typed(SITE)]]);
@@ -728,15 +854,20 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
     for (const [script, usable] of [[good, 'ja'], [broken, 'nee']]) {
       const version = /^version\t(.*)$/m.exec(fromShell(script, '--settings').stdout)?.[1];
       assert.ok(version, 'the script names its version');
-      const context = await browser.newContext();
+      const context = await newContext();
       try {
         const p = await context.newPage();
         const response = await p.goto(script.url);
         assert.equal(response.status(), 200);
         const html = await response.text();
-        const text = await p.locator('body').innerText();
+        await p.locator('details > summary').click();
+        // The page shows the form and its HTML to copy, which hold its own address; nothing
+        // else of the installation.
+        const code = await p.locator('pre').innerText();
+        const action = await p.locator('form').getAttribute('action');
+        const text = (await p.locator('body').innerText()).split(code).join('').split(action).join('');
         assertPage({ contentType: response.headers()['content-type'], body: html });
-        assert.match(text, /post/i);
+        assert.match(text, /Contactformulier[\s\S]*Versturen/);
         assert.ok(text.includes(`Mailprogramma bruikbaar: ${usable}`), text);
         assert.ok(text.includes(`Privémap bruikbaar: ${usable}`), text);
         for (const secret of [programDir, work, script.file, script.privateDir, sendmailPath(), '/nonexistent', SITE, perlVersion, version])
