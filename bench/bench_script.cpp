@@ -2,9 +2,10 @@
 //
 // 1. One usual form post beside a minimal core-Perl CGI that does the least such a script
 //    must do, and beside the same CGI with warnings.pm loaded, in turns in the same run, with
-//    the same urlencoded body on stdin and the same mail program (one that drops its input).
-//    Prints the medians of wall time and peak memory and the ratios to each (targets against
-//    the minimal CGI: 1.3 or less for time, 1.1 or less for memory).
+//    the same urlencoded body on stdin and the same mail program (one that drops its input);
+//    and a GET of the form the script serves. Prints the medians of wall time and peak memory
+//    and the ratios (targets: the post 1.3 or less of the minimal CGI in time, 1.1 or less in
+//    memory; the served form 1.3 or less of the post in both).
 // 2. Bodies at the 1,000,000-byte cap in shapes an attacker can pick (blank runs, long lines,
 //    many fields or parts, bytes to repair or escape), through a script with every option
 //    that adds work (values shown, chosen recipient, reply). Prints each shape's CPU time
@@ -58,6 +59,7 @@ struct Request {
     std::string type = kUrlencoded;
     std::string body;
     std::string length; // CONTENT_LENGTH; the body's size when empty
+    std::string method = "POST";
 };
 
 // Starts `script` as a CGI process: the body on stdin from a file, the page into `out`.
@@ -66,7 +68,7 @@ struct Request {
 auto cgiChild(const fs::path &script, const Request &request, const fs::path &bodyFile, const fs::path &out,
               const fs::path &mailLog, const fs::path &errors = {})
 {
-    return [=, type = request.type,
+    return [=, type = request.type, method = request.method,
             length = request.length.empty() ? std::to_string(request.body.size()) : request.length] {
         const int in = open(bodyFile.c_str(), O_RDONLY);
         const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -78,7 +80,7 @@ auto cgiChild(const fs::path &script, const Request &request, const fs::path &bo
                 _exit(126);
         }
         std::vector<std::string> env = {"GATEWAY_INTERFACE=CGI/1.1",
-                                        "REQUEST_METHOD=POST",
+                                        "REQUEST_METHOD=" + method,
                                         "CONTENT_TYPE=" + type,
                                         "CONTENT_LENGTH=" + length,
                                         "SCRIPT_NAME=/cgi-bin/" + script.filename().string(),
@@ -508,37 +510,42 @@ std::optional<fs::path> minimalWithWarningsPm(const fs::path &folder)
     return path;
 }
 
-// The usual post against the minimal CGI and against the same with warnings.pm; also checks
-// that each really took the post.
+// The usual post against the minimal CGI and against the same with warnings.pm, and a GET of
+// the form the script serves against the usual post; also checks that each really answered.
 int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
 {
     const auto withWarningsPm = minimalWithWarningsPm(folder);
     if (!withWarningsPm)
         return fail("the minimal CGI has no \"use strict;\" line to add warnings.pm after");
-    constexpr int kScripts = 3;
-    const fs::path scripts[kScripts] = {script, VANTREL_MINIMAL_CGI, *withWarningsPm};
-    const char *names[kScripts] = {"generated script", "minimal core-Perl CGI", "the same with warnings.pm"};
+    constexpr int kRuns = 4;
+    constexpr int kServedForm = 3;
+    const fs::path scripts[kRuns] = {script, VANTREL_MINIMAL_CGI, *withWarningsPm, script};
+    const char *names[kRuns] = {"generated script", "minimal core-Perl CGI", "the same with warnings.pm",
+                                "served form (a GET)"};
     const fs::path bodyFile = folder / "body", out = folder / "page";
-    const Request request{kUrlencoded, kBody, ""};
+    const Request post{kUrlencoded, kBody, "", "POST"};
+    const Request get{"", "", "0", "GET"};
     writeAll(bodyFile, kBody);
     const auto runOnce = [&](int which, Sample &s) {
-        return vantrel::bench::timeProcess(cgiChild(scripts[which], request, bodyFile, out, {}), s);
+        return vantrel::bench::timeProcess(
+            cgiChild(scripts[which], which == kServedForm ? get : post, bodyFile, out, {}), s);
     };
 
-    // Each must really have taken the post; a benchmark of an error page says nothing.
-    for (int which = 0; which < kScripts; ++which) {
+    // Each must really have answered; a benchmark of an error page says nothing.
+    for (int which = 0; which < kRuns; ++which) {
         Sample s;
         if (!runOnce(which, s))
             return fail(std::string(names[which]) + " did not run cleanly");
         const std::string page = readAll(out);
-        if (page.find("Status: 200") == std::string::npos || page.find(vantrel::designed::kThanks) == std::string::npos)
-            return fail(std::string(names[which]) + " did not answer with its thanks page:\n" + page);
+        const std::string expected = which == kServedForm ? "<form method=\"post\"" : vantrel::designed::kThanks;
+        if (page.find("Status: 200") == std::string::npos || page.find(expected) == std::string::npos)
+            return fail(std::string(names[which]) + " did not answer with its page:\n" + page);
     }
 
-    std::vector<double> seconds[kScripts];
-    std::vector<long> peaks[kScripts];
+    std::vector<double> seconds[kRuns];
+    std::vector<long> peaks[kRuns];
     for (int r = 0; r < runs; ++r)
-        for (int which = 0; which < kScripts; ++which) {
+        for (int which = 0; which < kRuns; ++which) {
             Sample s;
             if (!runOnce(which, s))
                 return fail(std::string(names[which]) + " failed in run " + std::to_string(r + 1));
@@ -547,21 +554,23 @@ int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
         }
 
     std::printf("one urlencoded post as a CGI process, median of %d runs each\n", runs);
-    for (int which = 0; which < kScripts; ++which)
+    for (int which = 0; which < kRuns; ++which)
         std::printf("  %-26s %8.2f ms  %8ld KiB peak\n", names[which], median(seconds[which]) * 1e3,
                     median(peaks[which]));
     // The targets hold against the least a form mailer can do; the ratio to the first,
     // kinder yardstick stays in view for comparison with earlier runs.
-    const auto ratios = [&](int yardstick, const char *against, double timeTarget, double peakTarget) {
-        const double timeRatio = median(seconds[0]) / median(seconds[yardstick]);
-        const double peakRatio = static_cast<double>(median(peaks[0])) / static_cast<double>(median(peaks[yardstick]));
-        std::printf("  against %s: wall time ratio %.2f (target %.2f or less)%s, peak memory ratio %.2f "
+    const auto ratios = [&](int measured, int yardstick, const char *what, double timeTarget, double peakTarget) {
+        const double timeRatio = median(seconds[measured]) / median(seconds[yardstick]);
+        const double peakRatio =
+            static_cast<double>(median(peaks[measured])) / static_cast<double>(median(peaks[yardstick]));
+        std::printf("  %s: wall time ratio %.2f (target %.2f or less)%s, peak memory ratio %.2f "
                     "(target %.2f or less)%s\n",
-                    against, timeRatio, timeTarget, timeRatio <= timeTarget ? "" : "  MISSED", peakRatio, peakTarget,
+                    what, timeRatio, timeTarget, timeRatio <= timeTarget ? "" : "  MISSED", peakRatio, peakTarget,
                     peakRatio <= peakTarget ? "" : "  MISSED");
     };
-    ratios(1, "the minimal CGI", 1.3, 1.1);
-    ratios(2, "the minimal CGI with warnings.pm", 1.2, 1.1);
+    ratios(0, 1, "the usual post against the minimal CGI", 1.3, 1.1);
+    ratios(0, 2, "the usual post against the minimal CGI with warnings.pm", 1.2, 1.1);
+    ratios(kServedForm, 0, "the served form against the usual post", 1.3, 1.3);
     return 0;
 }
 

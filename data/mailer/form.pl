@@ -162,3 +162,14 @@ sub human_time {
     my $age = time - $served;
     return $age >= $HUMAN_SECONDS ? 1 : 0;
 }
+
+# The full path of the mail program as the script would start it, or nothing.
+sub mail_program_path {
+    my ($program) = split q{ }, $MAIL_PROGRAM;
+    return unless defined $program;
+    return $program if $program =~ m{/};
+    for my $dir (split /:/, $ENV{PATH}) {
+        return "$dir/$program" if -f "$dir/$program";
+    }
+    return;
+}

@@ -68,14 +68,3 @@ sub mail_failure {
     return "$program was stopped by signal " . ($status & 127) if $status;
     return "$program: $errno";
 }
-
-# The full path of the mail program as the script would start it, or nothing.
-sub mail_program_path {
-    my ($program) = split q{ }, $MAIL_PROGRAM;
-    return unless defined $program;
-    return $program if $program =~ m{/};
-    for my $dir (split /:/, $ENV{PATH}) {
-        return "$dir/$program" if -f "$dir/$program";
-    }
-    return;
-}
