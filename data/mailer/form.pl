@@ -107,7 +107,7 @@ sub form_html {
         . attribute($HONEYPOT)
         . qq{" value="" tabindex="-1" autocomplete="off"></label>\n}
         . "</div>\n",
-        qq{<input type="hidden" name="$LANGUAGE_FIELD" value="$language">\n},
+        qq{<input type="hidden" name="$LANGUAGE_FIELD" value="} . language() . qq{">\n},
         (defined $token ? qq{<input type="hidden" name="$TIME_FIELD" value="$token">\n} : ()),
         '<p><button type="submit">' . html(text('send')) . "</button></p>\n</form>\n";
     return @html;

@@ -43,7 +43,7 @@ sub home_link {
     my $url = trim($HOME_PAGE);
     return q{} if $url eq q{};
     $url = "http://$url" unless $url =~ m{\Ahttps?://}i;
-    return '<p><a href="' . attribute($url) . "\">$HOME_LINK_TEXT{$language}</a></p>\n";
+    return '<p><a href="' . attribute($url) . "\">$HOME_LINK_TEXT{language()}</a></p>\n";
 }
 
 # A response: its head as one piece (an answer to HEAD is that alone), then the page between
@@ -56,7 +56,7 @@ sub page {
             "Status: $status\r\n",
             map({ "$_\r\n" } @{$headers}, cross_origin_headers()),
             "Cache-Control: no-store\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n"),
-        index($PAGE_HEADER, qq{ lang="$language"}) < 0 ? header_in_language() : $PAGE_HEADER,
+        index($PAGE_HEADER, ' lang="' . language() . q{"}) < 0 ? header_in_language() : $PAGE_HEADER,
         @content,
         $PAGE_FOOTER
     ];

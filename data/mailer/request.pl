@@ -26,8 +26,8 @@ my $mail_went_from;
 $SIG{XFSZ} = 'IGNORE';
 
 # The visitor's language, nl or en, for every text the script itself shows; the author's own
-# texts stay as typed.
-my $language = 'nl';
+# texts stay as typed. Found when a page first needs it, unless the form names it.
+my $language;
 # Set when the request asks for JSON, as a form sent by JavaScript does.
 my $answer_json = 0;
 # The fields the served form carries for the script itself: never mailed.
@@ -39,7 +39,6 @@ sub handle_request {
     # within the limit, is read here; request_fields sorts out every other one.
     my ($method, $type, $length) =
         map { defined $ENV{$_} ? $ENV{$_} : '' } qw(REQUEST_METHOD CONTENT_TYPE CONTENT_LENGTH);
-    $language = visitor_language();
     $answer_json = prefers_json() if index($ENV{HTTP_ACCEPT} || q{}, 'json') >= 0;
     my ($fields, $refusal) =
            $method eq 'POST'
@@ -99,17 +98,16 @@ sub handle_request {
     return thanks_page(\@typed);
 }
 
+sub language {
+    $language = visitor_language() unless defined $language;
+    return $language;
+}
+
 # The visitor's language: the form's own field, else the browser's first choice of the two,
 # else the setting.
 sub visitor_language {
     my ($field) = @_;
-    return $field if defined $field && ($field eq 'nl' || $field eq 'en');
-    my ($best, $best_q) = (q{}, 0);
-    for (split /,/, $ENV{HTTP_ACCEPT_LANGUAGE} || q{}) {
-        my ($tag, $q) = /\A\s*([A-Za-z]{2})(?:-[A-Za-z0-9-]*)?\s*(?:;\s*q=([0-9.]+))?/ or next;
-        $tag = lc $tag;
-        $q = 1 unless defined $q;
-        ($best, $best_q) = ($tag, $q) if ($tag eq 'nl' || $tag eq 'en') && $q > $best_q;
-    }
-    return $best || ($LANGUAGE eq 'en' ? 'en' : 'nl');
+    return $field             if defined $field && ($field eq 'nl' || $field eq 'en');
+    return browser_language() if defined $ENV{HTTP_ACCEPT_LANGUAGE};
+    return $LANGUAGE eq 'en' ? 'en' : 'nl';
 }

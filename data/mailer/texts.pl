@@ -104,14 +104,14 @@ my %TEXT = (
 # The text for $key in the visitor's language, with @values for its %s.
 sub text {
     my ($key, @values) = @_;
-    my $text = $TEXT{$key}[$language eq 'en' ? 1 : 0];
+    my $text = $TEXT{$key}[language() eq 'en' ? 1 : 0];
     return @values ? sprintf($text, @values) : $text;
 }
 
 # A number with its thousands grouped as the visitor's language writes them.
 sub grouped {
     my ($number) = @_;
-    my $mark = $language eq 'en' ? q{,} : q{.};
+    my $mark = language() eq 'en' ? q{,} : q{.};
     1 while $number =~ s/\A([0-9]+)([0-9]{3})/$1$mark$2/;
     return $number;
 }

@@ -78,6 +78,7 @@ sub thanks_url {
 
 # The header of the pages with <html lang> in the visitor's language.
 sub header_in_language {
+    my $language = language();
     (my $header = $PAGE_HEADER) =~ s/(<html\b[^>]*?\blang=")[^"]*(")/$1$language$2/i;
     return $header;
 }
