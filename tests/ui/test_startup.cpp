@@ -137,11 +137,14 @@ void TestStartup::promptStandsOnTwoLines_data()
     QTest::addColumn<QString>("family"); // empty for the platform's default
     QTest::addColumn<int>("points");
     QTest::addColumn<bool>("joinsWhenWrapped");
-    QTest::newRow("default face") << QString() << 0 << false;
-    QTest::newRow("narrow: Liberation Sans Narrow, 9 pt") << "Liberation Sans Narrow" << 9 << true;
-    QTest::newRow("narrow: DejaVu Sans Condensed, 6 pt") << "DejaVu Sans Condensed" << 6 << true;
-    QTest::newRow("wide: DejaVu Sans Mono, 9 pt") << "DejaVu Sans Mono" << 9 << false;
-    QTest::newRow("wide and large: DejaVu Sans Mono, 14 pt") << "DejaVu Sans Mono" << 14 << false;
+    // The faces of the packages the build installs must be there; another is tried where the
+    // machine has it (Wine, for one, does not offer DejaVu Sans Condensed by that name).
+    QTest::addColumn<bool>("mayBeMissing");
+    QTest::newRow("default face") << QString() << 0 << false << false;
+    QTest::newRow("narrow: Liberation Sans Narrow, 9 pt") << "Liberation Sans Narrow" << 9 << true << false;
+    QTest::newRow("narrow: DejaVu Sans Condensed, 6 pt") << "DejaVu Sans Condensed" << 6 << true << true;
+    QTest::newRow("wide: DejaVu Sans Mono, 9 pt") << "DejaVu Sans Mono" << 9 << false << false;
+    QTest::newRow("wide and large: DejaVu Sans Mono, 14 pt") << "DejaVu Sans Mono" << 14 << false << false;
 }
 
 void TestStartup::promptStandsOnTwoLines()
@@ -149,10 +152,13 @@ void TestStartup::promptStandsOnTwoLines()
     QFETCH(QString, family);
     QFETCH(int, points);
     QFETCH(bool, joinsWhenWrapped);
+    QFETCH(bool, mayBeMissing);
     const QFont applicationFont = QApplication::font();
     const auto restore = qScopeGuard([&] { QApplication::setFont(applicationFont); });
     if (!family.isEmpty()) {
         const QFont face(family, points);
+        if (mayBeMissing && QFontInfo(face).family() != family)
+            QSKIP("this face is not installed here");
         QCOMPARE(QFontInfo(face).family(), family);
         QApplication::setFont(face);
     }
