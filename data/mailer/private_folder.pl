@@ -90,12 +90,13 @@ sub own_file {
 sub budget {
     my ($dir, $want) = @_;
     return ($want, 0) unless defined $dir;
-    my $now = time;
     my $granted = eval {
         locked_list(
             "$dir/sent",
             sub {
-                # A time to come was not written by this script.
+                # The time once the lock is held: another request may have written a later one
+                # while this one waited. A time to come was not written by this script.
+                my $now = time;
                 my @recent = grep { /\A[0-9]+\z/ && $_ > $now - 3600 && $_ <= $now } @_;
                 my $room = $MAILS_PER_HOUR - @recent;
                 my $take = $room < $want ? ($room > 0 ? $room : 0) : $want;

@@ -160,13 +160,14 @@ sub send_on_spooled {
 # is noted only when its reply went.
 sub send_reply {
     my ($dir, $visitor, $from) = @_;
-    my $now = time;
     my $outcome = eval {
         my $mark = hmac_sha256_hex(reply_identity($visitor), private_key($dir));
         locked_list(
             "$dir/replies",
             sub {
-                # A time to come was not written by this script.
+                # The time once the lock is held: another request may have noted a later one
+                # while this one waited. A time to come was not written by this script.
+                my $now = time;
                 my @recent = grep { /\A([0-9]+) [0-9a-f]{64}\z/ && $1 > $now - 86_400 && $1 <= $now } @_;
                 return (\@recent, 'already had one today') if grep { substr($_, -64) eq $mark } @recent;
                 my ($granted, $kept) = budget($dir, 1);
