@@ -99,6 +99,10 @@ shift 2
 for tool in mmdebstrap unshare chroot flock; do
   command -v "$tool" >/dev/null || fail "$tool not found: run scripts/install-deps.sh test"
 done
+# Said here, or the failed fetch below would blame the network.
+unshare --mount --propagation private true 2>/dev/null ||
+  fail "no mount namespace of its own here (unshare --mount fails): in a chroot, / must be a" \
+    "mount point (bind its folder onto itself)"
 cache=${VANTREL_PERL_CACHE:-/var/cache/vantrel}
 max_days=${VANTREL_PERL_CACHE_DAYS:-30}
 mirror=${VANTREL_DEBIAN_MIRROR:-http://deb.debian.org/debian}
