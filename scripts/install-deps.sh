@@ -5,7 +5,8 @@ set -euo pipefail
 what=${1:-test}
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation fonts-dejavu-core)
-test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
+# The start-up window's test lays its prompt out in DejaVu Sans Condensed (fonts-dejavu-extra).
+test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev fonts-dejavu-extra
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
            lighttpd apache2 chromium postfix
            xdotool desktop-file-utils libglib2.0-bin
@@ -16,7 +17,8 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev
 # The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.
 windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl
               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-              wine wine64 fonts-wine fonts-liberation fonts-dejavu-core zip unzip xvfb xauth imagemagick xdotool
+              wine wine64 fonts-wine fonts-liberation fonts-dejavu-core fonts-dejavu-extra
+              zip unzip xvfb xauth imagemagick xdotool
               cups cups-client ghostscript)
 
 pkgs=("${build_pkgs[@]}")

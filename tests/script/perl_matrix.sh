@@ -20,6 +20,18 @@ fail() {
   exit 1
 }
 
+# mmdebstrap (1.3.5) names a pipe of its own to apt by number in a command that dash runs
+# ("cat >&N"), and dash reads one digit only: with a dozen descriptors inherited from a busy
+# ctest the pipe is numbered above 9 and the fetch fails. It inherits none of ours.
+close_inherited_fds() {
+  local fd
+  for fd in /proc/self/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] && [ "$fd" -ne 255 ] && eval "exec $fd>&-"
+  done
+  return 0
+}
+
 # The host programs the tests call by name; gen_script comes from VANTREL_GEN_SCRIPT.
 host_programs=(tidy)
 host_usr=/run/vantrel-host/usr
@@ -99,6 +111,10 @@ shift 2
 for tool in mmdebstrap unshare chroot flock; do
   command -v "$tool" >/dev/null || fail "$tool not found: run scripts/install-deps.sh test"
 done
+# Said here, or the failed fetch below would blame the network.
+unshare --mount --propagation private true 2>/dev/null ||
+  fail "no mount namespace of its own here (unshare --mount fails): in a chroot, / must be a" \
+    "mount point (bind its folder onto itself)"
 cache=${VANTREL_PERL_CACHE:-/var/cache/vantrel}
 max_days=${VANTREL_PERL_CACHE_DAYS:-30}
 mirror=${VANTREL_DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -127,8 +143,8 @@ if [ -z "$newest" ]; then
   started=$SECONDS
   echo "== making $newest from Debian $suite"
   # mmdebstrap mounts /proc and /dev in the chroot while it installs: in a namespace of its own.
-  if ! unshare --mount --propagation private \
-       mmdebstrap --quiet --variant=minbase --include=perl "$suite" "$newest.part" "$mirror" >"$log" 2>&1; then
+  if ! (close_inherited_fds && exec unshare --mount --propagation private \
+       mmdebstrap --quiet --variant=minbase --include=perl "$suite" "$newest.part" "$mirror") >"$log" 2>&1; then
     tail -20 "$log" >&2
     what="Debian $suite (Perl $version) could not be fetched from $mirror: check the network,"
     what+=" or set VANTREL_DEBIAN_MIRROR to a mirror that still serves $suite (an old release moves"
