@@ -1,11 +1,12 @@
 # Joins the form mailer's parts into the one mailer.cgi a web author uploads:
 #   cmake -DSOURCE_DIR=DIR -DOUTPUT=FILE "-DAT_START=a.pl;b.pl" "-DON_DEMAND=c.pl;d.pl" -P assemble_mailer.cmake
-# The parts compiled at every start stand as they are; those compiled on first use follow
+# The parts compiled at every start lie in DIR/start and stand as they are; those compiled on
+# first use lie in DIR/on_demand and follow
 # __DATA__, where AUTOLOAD finds the part of a sub when it is first called and compiles it,
 # with a #line that makes its warnings and errors name their line in the script.
 
-function(read_part name out)
-  file(READ ${SOURCE_DIR}/${name} _text)
+function(read_part folder name out)
+  file(READ ${SOURCE_DIR}/${folder}/${name} _text)
   string(REGEX MATCH "(^|\n)(__END__|__DATA__)(\r?\n|$)" _clash "${_text}")
   if(_clash)
     message(FATAL_ERROR "${name}: a line that would end the script early: ${CMAKE_MATCH_2}")
@@ -22,7 +23,7 @@ endfunction()
 
 set(_script "")
 foreach(part IN LISTS AT_START)
-  read_part(${part} _text)
+  read_part(start ${part} _text)
   string(APPEND _script "${_text}\n")
 endforeach()
 
@@ -44,7 +45,7 @@ string(APPEND _script
   "__DATA__\n")
 set(_first TRUE)
 foreach(part IN LISTS ON_DEMAND)
-  read_part(${part} _text)
+  read_part(on_demand ${part} _text)
   if(NOT _first)
     string(APPEND _script "\n")
   endif()
