@@ -320,6 +320,7 @@ void MainWindow::nameControls(const layout::Window &design)
 
 void MainWindow::writeEnglishCaptions()
 {
+    language_ = Language::English;
     for (std::size_t i = 0; i < design_->tabs.size(); ++i)
         if (const char *english = design_->tabs[i].english)
             tabs_->setTabCaption(static_cast<qint16>(i), QString::fromUtf8(english));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/form_values.h"
+#include "generator/language.h"
 #include "generator/template_set.h"
 #include "ui/layout_tables.h"
 #include "ui/platform/window_registry.h"
@@ -42,6 +43,9 @@ public:
     // have one, before the window is first shown.
     void writeEnglishCaptions();
 
+    // The language the author chose: English once the English switch has run.
+    Language language() const { return language_; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -70,6 +74,7 @@ private:
 
     WindowRegistry &registry_;
     const layout::Window *design_;
+    Language language_ = Language::Dutch;
     TemplateSet templates_;
     // Every control by its designer name; only the build looks names up.
     QHash<QString, QWidget *> controls_;
