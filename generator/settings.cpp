@@ -250,7 +250,8 @@ Verdict checkRecipients(std::string_view list)
     while (true) {
         const auto comma = list.find(',');
         const std::string_view entry = trimmed(list.substr(0, comma));
-        if (!isAddress(entry))
+        // An empty entry is passed over, as the script does.
+        if (!entry.empty() && !isAddress(entry))
             return refuse("\"" + std::string(entry) + "\" is geen e-mailadres (zoals naam@uwsite.nl)",
                           "\"" + std::string(entry) + "\" is not an e-mail address (such as name@yoursite.com)");
         if (comma == std::string_view::npos)
