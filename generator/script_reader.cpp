@@ -133,7 +133,7 @@ private:
         if (value.ends_with('\n'))
             value.remove_suffix(1);
         lastRead_ = doc->end;
-        if (s.condition == SettingCondition::WhenReply && !v.reply)
+        if (!settingIsWritten(s, v))
             return std::nullopt; // the template's placeholder; the field keeps its default
         v.*s.text = std::string(value);
         return std::nullopt;

@@ -382,17 +382,17 @@ Verdict checkValue(const Setting &s, std::string_view text)
     return {};
 }
 
-bool written(const Setting &s, const FormValues &v)
+} // namespace
+
+bool settingIsWritten(const Setting &setting, const FormValues &values)
 {
-    switch (s.condition) {
+    switch (setting.condition) {
     case C::Always: return true;
-    case C::WhenVariable: return v.variableRecipient;
-    case C::WhenReply: return v.reply;
+    case C::WhenVariable: return values.variableRecipient;
+    case C::WhenReply: return values.reply;
     }
     return false;
 }
-
-} // namespace
 
 std::span<const Setting> settingsTable() { return kSettings; }
 
@@ -450,7 +450,7 @@ std::string_view keptLineOf(std::string_view script, const Setting &setting)
 std::optional<Refusal> refusalOf(const FormValues &values)
 {
     for (const auto &s : kSettings) {
-        if (!written(s, values))
+        if (!settingIsWritten(s, values))
             continue;
         // A flag's setting checks the text it writes (the variable recipient's statement).
         if (s.kind == K::Flag && !s.text)

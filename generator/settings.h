@@ -83,6 +83,9 @@ std::span<const Setting> settingsTable();
 
 const Setting *settingByKey(std::string_view key);
 
+// Whether a Save writes it: its condition holds (the variable recipient's box, the reply's).
+bool settingIsWritten(const Setting &setting, const FormValues &values);
+
 // The value as text: a flag as "1" or "0".
 std::string settingText(const Setting &setting, const FormValues &values);
 // Sets the value from text; a flag takes "1" or "0" only. False when the text does not fit.
