@@ -175,17 +175,22 @@ subtest 'Dutch or English: by the locale, and by --lang' => sub {
     for my $case ([{ LANG => 'nl_NL.UTF-8' } => [], 'nl'], [{ LANG => 'C' } => [], 'en'], [{ LANG => 'en_GB.UTF-8' } => [], 'en'],
                   [{ LC_ALL => 'nl_BE.UTF-8', LANG => 'en_US.UTF-8' } => [], 'nl'],
                   [{ LC_MESSAGES => 'nl_NL', LANG => 'C' } => [], 'nl'],
-                  [{ LANG => 'C' } => ['--lang=nl'], 'nl'], [{ LANG => 'nl_NL.UTF-8' } => ['--lang=en'], 'en']) {
+                  [{ LANG => 'C' } => ['--lang=nl'], 'nl'], [{ LANG => 'nl_NL.UTF-8' } => ['--lang=en'], 'en'],
+                  [{ LANG => undef } => [], 'en']) {
         my ($env, $args, $want) = @$case;
-        my $what = join(' ', map { "$_=$env->{$_}" } sort keys %$env) . " @$args";
+        my $what = join(' ', map { "$_=" . ($env->{$_} // '(none)') } sort keys %$env) . " @$args";
         my ($out, $exit) = check($path, { LANG => '', %$env }, @$args);
         like($out, $want eq 'nl' ? qr/Controle van contact\.cgi.*FOUT: het script is niet uitvoerbaar.*Niet in orde/s
                                  : qr/Check of contact\.cgi.*FAULT: the script cannot be run.*Not in order/s, "$what: $want");
         my ($resend) = check($path, { LANG => '', %$env }, @$args, '--resend');
         like($resend, $want eq 'nl' ? qr/De wachtrij is leeg/ : qr/The spool is empty/, "$what: --resend in $want");
+        unlike($out . $resend, qr/uninitialized/, "$what: without a warning");
     }
-    my ($out) = check(upload(text => $crlf), { LANG => 'C' });
-    like($out, qr/FAULT: this script has Windows line ends \(CR LF\)/, 'Windows line ends in English too');
+    for my $lang ('C', undef) {
+        my ($out) = check(upload(text => $crlf), { LANG => $lang });
+        like($out, qr/\AFAULT: this script has Windows line ends \(CR LF\)[^\n]*\n[^\n]*\n\z/,
+             'Windows line ends in English too, with LANG=' . ($lang // '(none)') . ', without a warning');
+    }
 };
 
 done_testing;
