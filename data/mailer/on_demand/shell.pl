@@ -132,6 +132,10 @@ my %SAY = (
     ],
     spool => ['Wachtrij', 'Spool'],
     spool_state => ['%s bericht(en), %s van %s bytes', '%s message(s), %s of %s bytes'],
+    spool_waiting_as => [
+        'er wachten berichten: verstuur ze als %s met sudo -u %s perl %s --resend',
+        'messages wait: send them as %s with sudo -u %s perl %s --resend'
+    ],
     spool_waiting =>
         ['er wachten berichten: verstuur ze met perl %s --resend', 'messages wait: send them with perl %s --resend'],
     setting => ['Instelling %s', 'Setting %s'],
@@ -231,15 +235,14 @@ sub check_report {
         say_text(${^TAINT} ? 'on' : 'off') . ($taint_ok ? ', ' . say_text('taint_works') : q{}),
         $taint_ok ? q{} : say_text('taint_broken')
     );
-    my @script = stat $0;
-    my $web = web_user(@script ? $script[4] : $>);
+    my $web = web_user();
     $line->(say_text('file'), file_problems($me, $web));
     my $user = getpwuid($>) || $>;
     $line->(
         say_text('user'),
-        $web->{how} eq 'owner' ? say_text('user_note', $user, $me)
-        : $web->{how} eq 'self' ? say_text('user_self', $user)
-        : say_text('user_server', $user, $web->{name}),
+        !$web->{me}              ? say_text('user_server', $user, $web->{name})
+        : $web->{how} eq 'owner' ? say_text('user_note',   $user, $me)
+        : say_text('user_self', $user),
         !defined $web->{uid}     ? say_text('user_unknown', $web->{name})
         : $web->{how} ne 'owner' ? [say_text('suexec_note')]
         :                          q{}
@@ -291,7 +294,9 @@ sub check_report {
     $line->(
         say_text('spool'),
         say_text('spool_state', $count, $bytes, $SPOOL_LIMIT),
-        $count ? say_text('spool_waiting', $me) : q{}
+        !$count      ? q{}
+        : $web->{me} ? say_text('spool_waiting',                        $me)
+        :              say_text('spool_waiting_as', ($web->{name}) x 2, $me)
     );
 
     print "\n", @problems ? say_text('not_well', join ', ', @problems) : say_text('all_well'), "\n";
@@ -337,7 +342,8 @@ my @SUEXEC_SIGNS = qw(/etc/apache2/mods-enabled/suexec.load /etc/httpd/conf.modu
 # for the usual user of the web server). $VANTREL_WEB_USER names the user where the check
 # would guess wrong.
 sub web_user {
-    my ($owner) = @_;
+    my $owner = (stat $0)[4];
+    $owner = $> unless defined $owner;
     my $me = getpwuid $>;
     my $told = $ENV{VANTREL_WEB_USER};
     my $name;
@@ -466,8 +472,7 @@ sub private_files_problem {
 # Sends every message in the spool, oldest first, within the hour's budget, and removes each
 # one that went.
 sub resend {
-    my @script = stat $0;
-    my $web = web_user(@script ? $script[4] : $>);
+    my $web = web_user();
     if (!$web->{me}) {
         print say_text('resend_as', ($web->{name}) x 2, script_file()), "\n";
         return 1;

@@ -42,6 +42,16 @@ sub site_user {
 my $test_pid = $$;
 END { system('userdel', $made_user) if $made_user && $$ == $test_pid && getpwnam $made_user }
 
+# A message in the spool of a private folder, all of it www-data's, as the script keeps it.
+sub spool_one {
+    my (undef, $private) = @_;
+    my $www = getpwnam 'www-data';
+    mkdir "$private/spool", 0700 or die $!;
+    spew("$private/spool/ABCD-EFGH.eml", "To: info\@site.nl\n\nhallo\n");
+    chmod 0600, "$private/spool/ABCD-EFGH.eml";
+    chown $www, -1, "$private/spool", "$private/spool/ABCD-EFGH.eml";
+}
+
 sub check {
     my ($path, @args) = @_;
     my ($out, $exit) = run_shell($path, @args);
@@ -138,6 +148,8 @@ subtest 'the check judges for the user the web server runs the script as' => sub
         ['a private folder of root' => root => { folder_owner => 'root' }, [], 1, qr/FAULT: not usable: \S+ belongs to root, not to www-data/],
         ['a private file root made' => root => { also => sub { spew("$_[1]/sent", ''); chmod 0600, "$_[1]/sent" } }, [], 1,
          qr{FAULT: not usable: \S+/sent is not a regular file of the script's own}],
+        ['a message waiting in the spool' => root => { also => \&spool_one }, [], 1,
+         qr/FAULT: messages wait: send them as www-data with sudo -u www-data perl contact\.cgi --resend/],
         ['no private folder, and none www-data may make' => root => { no_folder => 1 }, [], 1,
          qr/FAULT: not usable: \S+ does not exist and www-data cannot make it/],
         ['a private folder behind a closed one' => root => { also => sub { chmod 0700, "$_[0]/lib" } }, [], 1,
