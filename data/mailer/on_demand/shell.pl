@@ -386,7 +386,7 @@ sub may_for {
 }
 
 # The private folder as the web server's user finds it: (folder, why that user cannot use it
-# or '', and the user only who can try a write when the check is not that user). Seen from
+# or '', and the one user who can try a write, when the check runs as another). Seen from
 # another account it is only looked at, never made or changed.
 sub private_dir_for {
     my ($web) = @_;

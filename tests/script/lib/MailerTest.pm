@@ -155,7 +155,9 @@ sub run_shell {
 # itself which user the web server runs the script as.
 sub run_shell_as {
     my ($user, $script, @args) = @_;
-    return shell_run(['/usr/sbin/runuser', '-u', $user, '--'], $script, @args);
+    # Where Debian keeps it, with /usr merged or not.
+    my ($runuser) = grep { -x } qw(/usr/sbin/runuser /sbin/runuser);
+    return shell_run([$runuser || 'runuser', '-u', $user, '--'], $script, @args);
 }
 
 sub shell_run {

@@ -28,6 +28,8 @@ sub upload {
 }
 
 # A user of the test's own, as a site's user on a host with suEXEC; removed at the end.
+# The tools for it are root's, which a PATH of a user need not name.
+$ENV{PATH} .= ':/usr/sbin:/sbin';
 my $made_user;
 sub site_user {
     $made_user = "vtsite$$";
