@@ -83,6 +83,8 @@ for my $fault (@faults) {
 }
 
 subtest 'a good copy: all is well, exit 0' => sub {
+    # Its copy is the test's own, which would rightly be a fault for a web server's user.
+    plan skip_all => 'run as a web server\'s user' if getpwuid($>) =~ /\A(?:www-data|apache|httpd|wwwrun|lighttpd|nginx|nobody)\z/;
     my ($out, $exit) = check(upload());
     is($exit, 0, 'exit 0') or diag $out;
     like($out, qr/Alles in orde\./, 'says so');
