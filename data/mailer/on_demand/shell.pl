@@ -347,8 +347,14 @@ sub web_user {
     my $me = getpwuid $>;
     my $told = $ENV{VANTREL_WEB_USER};
     my $name;
-    if    (defined $told && $told ne q{})           { $name = $told }
-    elsif (server_user($>) || ($> && $owner == $>)) { $name = $me }
+    if    (defined $told && $told ne q{}) { $name = $told }
+    elsif (server_user($>))               { $name = $me }
+    elsif ($> && $owner == $>) {
+        # A private folder made for a web server's user, as the help text tells for a server
+        # without suEXEC, says that the server runs the script as that user.
+        my $folder_owner = $PRIVATE_DIR ne q{} ? (lstat $PRIVATE_DIR)[4] : undef;
+        $name = defined $folder_owner && server_user($folder_owner) ? getpwuid $folder_owner : $me;
+    }
     elsif ($> == 0 && $owner && !server_user($owner) && grep { -e } @SUEXEC_SIGNS) {
         $name = getpwuid $owner;
     }
