@@ -20,8 +20,8 @@ sub private_dir_state {
     return ($dir, own_folder($dir) || own_contents($dir));
 }
 
-# Where the private folder is, as set or by default for the user the script runs as (or the
-# user of that uid); '' when there is no home folder.
+# Where the private folder is, as set or by default for the user the script runs as (or for
+# the user $uid); '' when there is no home folder.
 sub private_dir_path {
     my ($uid) = @_;
     return $PRIVATE_DIR if $PRIVATE_DIR ne q{};

@@ -142,8 +142,8 @@ sub as_run {
 
 # Runs the script from a shell as an author does, perl contact.cgi, without a CGI environment;
 # returns its output and exit code.
-# A hash first among the arguments sets the shell's environment (LANG => 'C').
-# The tests run the script as their own user, from a web server's side and from a shell
+# A hash first among the arguments sets the shell's environment (LANG => 'C'; undef leaves a
+# variable out). The tests run the script as their own user, from a web server's side and from a shell
 # alike, and tell the check so: it would otherwise judge for the web server's usual user.
 sub run_shell {
     my ($script, @args) = @_;
