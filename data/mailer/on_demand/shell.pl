@@ -108,7 +108,7 @@ my %SAY = (
     no_home => ['(geen thuismap)', '(no home folder)'],
     unusable => ['niet bruikbaar: %s.', 'not usable: %s.'],
     seen_for => [
-        'bekeken zoals %s het vindt; of er een schrijfactie lukt, ziet alleen %s: sudo -u %s perl %s',
+        'bekeken zoals %s de map vindt; of er een schrijfactie lukt, ziet alleen %s: sudo -u %s perl %s',
         'looked at as %s finds it; whether a write goes through only %s can tell: sudo -u %s perl %s'
     ],
     folder_missing => ['%s bestaat niet en %s kan de map niet maken', '%s does not exist and %s cannot make it'],
