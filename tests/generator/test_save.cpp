@@ -260,7 +260,8 @@ void TestSave::incompleteLoad()
 
     const auto save = saveScript(f.set, f.values(), f.folder());
     QVERIFY(!save.ok);
-    QCOMPARE(QString::fromStdString(save.message()), QString(messages::kError));
+    QCOMPARE(save.reason, messages::Id::TemplatesIncomplete);
+    QCOMPARE(QString::fromStdString(save.subject), shown(f.path() + "/" + firstFailed));
     QCOMPARE(cgiFiles(f.path()),
              QStringList{missing.contains("mailer.cgi") ? QStringList{} : QStringList{"mailer.cgi"}});
 }
@@ -293,7 +294,7 @@ void TestSave::titlesOutsideTheFolderFail()
     QVERIFY(f.load().ok);
     const auto outcome = saveScript(f.set, f.values(title), f.folder());
     QVERIFY(!outcome.ok);
-    QCOMPARE(QString::fromStdString(outcome.message()), "Er is een fout opgetreden");
+    QVERIFY(outcome.message().starts_with("Er is een fout opgetreden\n\n"));
     QCOMPARE(cgiFiles(f.path()), QStringList{"mailer.cgi"});
     QVERIFY(QDir(f.path() + "/sub").isEmpty());
 }
@@ -489,7 +490,7 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
     const auto outcome = saveScript(f.set, v, f.folder());
     QCOMPARE(outcome.ok, carried);
     if (!carried) {
-        QCOMPARE(QString::fromStdString(outcome.message()), QString(messages::kError));
+        QVERIFY(outcome.message().starts_with(messages::text(messages::Id::Error, Language::Dutch)));
         QCOMPARE(readFile(f.path() + "/form.cgi"), earlier);
         return;
     }
