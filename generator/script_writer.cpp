@@ -150,7 +150,7 @@ SaveOutcome writeFailed(const WriteResult &result, const std::string &path, cons
     case WriteProblem::FolderNotWritable: return saveFailed(Id::FolderNotWritable, programFolder, result.error);
     case WriteProblem::DiskFull: return saveFailed(Id::DiskFull, path, result.error);
     case WriteProblem::TargetInTheWay: return saveFailed(Id::TargetInTheWay, path, result.error);
-    case WriteProblem::NameTooLong: return saveFailed(Id::NameTooLong, path, result.error);
+    case WriteProblem::NameTooLong: return saveFailed(Id::NameTooLong, {}, result.error);
     case WriteProblem::None:
     case WriteProblem::Other: break;
     }
