@@ -394,13 +394,14 @@ std::vector<HereDocument> findHereDocuments(std::string_view script)
 }
 
 std::optional<NotCarried> whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
-                                   std::span<const HereDocument> documents)
+                                                 std::span<const HereDocument> documents)
 {
     const auto pieces = filled.pieces();
 
     const std::string interpreter = firstLine(pieces);
     if (!interpreter.starts_with("#!") || interpreter.find("perl") == std::string::npos)
-        return NotCarried{NotCarried::NoInterpreterLine, "the script does not start with an interpreter line that names perl"};
+        return NotCarried{NotCarried::NoInterpreterLine,
+                          "the script does not start with an interpreter line that names perl"};
 
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (!pieces[i].written)
@@ -422,7 +423,8 @@ std::optional<NotCarried> whyValuesAreNotCarried(const TextBuffer &filled, std::
         if (doc == documents.end())
             continue;
         if (from < doc->begin || to > doc->end)
-            return NotCarried{NotCarried::TemplateShape, "a value replaced part of the line that opens or ends a here-document"};
+            return NotCarried{NotCarried::TemplateShape,
+                              "a value replaced part of the line that opens or ends a here-document"};
         // Perl would refuse such a script, so the template was read wrong somewhere above and
         // where the value really stands is not known.
         if (doc->end == original.size())
@@ -440,7 +442,8 @@ std::optional<NotCarried> whyValuesAreNotCarried(const TextBuffer &filled, std::
             if (endsDocument(line, *doc))
                 return NotCarried{NotCarried::BreaksScript, "a line of a value would end its here-document early"};
             if (line.ends_with('\r'))
-                return NotCarried{NotCarried::BreaksScript, "a value holds a CR before a line end, which perl reads as a plain line end"};
+                return NotCarried{NotCarried::BreaksScript,
+                                  "a value holds a CR before a line end, which perl reads as a plain line end"};
             at = nl + 1;
         }
         // Right before the document's end line the output must end a line, or that line is lost.

@@ -49,6 +49,6 @@ struct NotCarried {
 //    not read as perl reads it;
 //  - the script starts with an interpreter line that names perl.
 std::optional<NotCarried> whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
-                                   std::span<const HereDocument> documents);
+                                                 std::span<const HereDocument> documents);
 
 } // namespace vantrel

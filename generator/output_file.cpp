@@ -31,8 +31,14 @@ Step writeAndReplace(TemporaryFile &file, std::span<const std::string_view> piec
 
 // What the author can do about a failure depends on the step: a file that cannot be made
 // beside the target points at the folder, one that cannot take the target's name at the target.
-WriteProblem problemOf(const TemporaryFile &file, bool replacing)
+WriteProblem problemOf(const TemporaryFile &file, const std::string &target, bool replacing)
 {
+    // No file system here takes a name longer than 255; Windows reports it as one of several errors.
+    constexpr std::size_t kLongestName = 255;
+    const std::size_t folderLength = folderOf(target).size();
+    const std::size_t nameLength = target.size() > folderLength ? target.size() - folderLength - 1 : target.size();
+    if (replacing && nameLength > kLongestName)
+        return WriteProblem::NameTooLong;
     using Cause = TemporaryFile::Cause;
     switch (file.cause()) {
     case Cause::NoSpace: return WriteProblem::DiskFull;
@@ -55,7 +61,7 @@ WriteResult writeFileAtomically(const std::string &path, std::span<const std::st
     // comes between creating the file and being able to remove it.
     TemporaryFile file(path, folderOf(path) + kPathSeparator + ".vantrel-save-XXXXXX");
     if (!file.created())
-        return {false, problemOf(file, false), "cannot create a file beside " + path + ": " + file.causeText(),
+        return {false, problemOf(file, path, false), "cannot create a file beside " + path + ": " + file.causeText(),
                 file.causeText()};
 
     const Step step = writeAndReplace(file, pieces);
@@ -63,7 +69,7 @@ WriteResult writeFileAtomically(const std::string &path, std::span<const std::st
         return {true, WriteProblem::None, {}, {}};
     // The one clean-up: nothing of a failed write stays behind.
     file.discard();
-    return {false, problemOf(file, step.replacing), step.failed + file.name() + ": " + file.causeText(),
+    return {false, problemOf(file, path, step.replacing), step.failed + file.name() + ": " + file.causeText(),
             file.causeText()};
 }
 

@@ -110,8 +110,7 @@ TemporaryFile::Cause TemporaryFile::cause() const
     case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_DRIVE: return Cause::Missing;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED: return Cause::NoSpace;
+    case ERROR_HANDLE_DISK_FULL: return Cause::NoSpace;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE: return Cause::InUse;

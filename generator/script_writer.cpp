@@ -147,7 +147,8 @@ SaveOutcome writeFailed(const WriteResult &result, const std::string &path, cons
 {
     using messages::Id;
     switch (result.problem) {
-    case WriteProblem::FolderNotWritable: return saveFailed(Id::FolderNotWritable, programFolder, result.error);
+    case WriteProblem::FolderNotWritable:
+        return saveFailed(Id::FolderNotWritable, nativeSeparators(programFolder), result.error);
     case WriteProblem::DiskFull: return saveFailed(Id::DiskFull, path, result.error);
     case WriteProblem::TargetInTheWay: return saveFailed(Id::TargetInTheWay, path, result.error);
     case WriteProblem::NameTooLong: return saveFailed(Id::NameTooLong, {}, result.error);
@@ -166,7 +167,8 @@ SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std:
     if (!set.complete()) {
         const auto failed = static_cast<std::size_t>(set.loadedCount);
         return saveFailed(Id::TemplatesIncomplete,
-                          failed < kLoadOrder.size() ? joinPath(programFolder, kLoadOrder[failed].file) : programFolder,
+                          failed < kLoadOrder.size() ? joinPath(programFolder, kLoadOrder[failed].file)
+                                                     : nativeSeparators(programFolder),
                           "the template set did not load completely");
     }
 

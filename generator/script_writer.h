@@ -43,7 +43,7 @@ struct SaveOutcome {
     messages::Id reason = messages::Id::Unexpected;
     std::string subject; // the file or folder the reason names
     std::string cause;   // the system's own words, where the reason shows them
-    std::string detail; // the particulars, in the program's and the system's words, for tests and diagnostics
+    std::string detail;  // the particulars, in the program's and the system's words, for tests and diagnostics
 
     // The one message the user sees for this outcome: the written path, or the lead text of
     // a failure above its reason.

@@ -53,7 +53,8 @@ AboutWindow::AboutWindow(WindowRegistry &registry)
     // Made after the English switch, it reads the language the author chose.
     if (registry.language() == Language::English) {
         setWindowTitle(QString::fromUtf8(table.english));
-        applyEnglishCaptions(table, [this](const char *name) { return findChild<QWidget *>(QString::fromLatin1(name)); });
+        applyEnglishCaptions(table,
+                             [this](const char *name) { return findChild<QWidget *>(QString::fromLatin1(name)); });
     }
 }
 

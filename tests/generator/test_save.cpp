@@ -543,15 +543,15 @@ void TestSave::eachFailureSaysWhy_data()
     QTest::newRow("a folder in the script's place")
         << Failing{[](const QString &folder) { QFile::remove(folder + "/form.cgi") && QDir(folder).mkdir("form.cgi"); },
                    keep}
-        << Id::TargetInTheWay
-        << "/form.cgi";
+        << Id::TargetInTheWay << "/form.cgi";
     QTest::newRow("title too long for a file name")
         << Failing{none, [](FormValues &v, std::string &) { v.title = std::string(300, 'x'); }} << Id::NameTooLong
         << "";
-    QTest::newRow("template gone") << Failing{[](const QString &folder) { QFile::remove(folder + "/mailer.cgi"); }, keep}
+    QTest::newRow("template gone") << Failing{[](const QString &folder) { QFile::remove(folder + "/mailer.cgi"); },
+                                              keep}
                                    << Id::TemplatesIncomplete << "/mailer.cgi";
-    QTest::newRow("title with a folder")
-        << Failing{none, [](FormValues &v, std::string &) { v.title = "sub/form"; }} << Id::TitleNotAFileName << "";
+    QTest::newRow("title with a folder") << Failing{none, [](FormValues &v, std::string &) { v.title = "sub/form"; }}
+                                         << Id::TitleNotAFileName << "";
     QTest::newRow("line break in a one-line field")
         << Failing{none, [](FormValues &v, std::string &) { v.subject = "a\nb"; }} << Id::LineBreakInField << "";
     QTest::newRow("interpreter without #!")
@@ -573,14 +573,16 @@ void TestSave::eachFailureSaysWhy_data()
                    [](FormValues &v, std::string &) { v.editedHeader = "<p>anders</p>\n"; }}
         << Id::TemplateShape << "";
 #ifndef _WIN32
-    QTest::newRow("disk full") << Failing{none, [](FormValues &, std::string &) {
-        // The file size limit makes write() fail as a full disk does.
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit small{};
-        getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = 64;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }} << Id::DiskFull << "/form.cgi";
+    QTest::newRow("disk full") << Failing{none,
+                                          [](FormValues &, std::string &) {
+                                              // The file size limit makes write() fail as a full disk does.
+                                              signal(SIGXFSZ, SIG_IGN);
+                                              rlimit small{};
+                                              getrlimit(RLIMIT_FSIZE, &small);
+                                              small.rlim_cur = 64;
+                                              setrlimit(RLIMIT_FSIZE, &small);
+                                          }}
+                               << Id::DiskFull << "/form.cgi";
 #endif
 }
 

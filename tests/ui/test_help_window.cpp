@@ -8,9 +8,9 @@
 #include <QMouseEvent>
 #include <QTextCursor>
 
-#include <functional>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 
 using namespace vantrel;
 using vantrel::test::child;

@@ -548,8 +548,8 @@ void TestMainWindow::saveWritesTheFieldsAsTyped()
 
     click(w, "Command2");
     const QString path = program.dir.filePath(title + ".cgi");
-    QCOMPARE(program.messages,
-             QStringList{messages::textOf(messages::Id::SavedAs, vantrel::Language::Dutch) + QDir::toNativeSeparators(path)});
+    QCOMPARE(program.messages, QStringList{messages::textOf(messages::Id::SavedAs, vantrel::Language::Dutch) +
+                                           QDir::toNativeSeparators(path)});
     QFile out(path);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), expected);
@@ -646,7 +646,8 @@ void TestMainWindow::templateThatIsNoFile()
 #endif
     // Refused at once: the window neither waits on the pipe nor opens without the message.
     MainWindow *w = program.main();
-    QCOMPARE(program.messages, QStringList{messages::textOf(messages::Id::TemplatesNotFound, vantrel::Language::Dutch)});
+    QCOMPARE(program.messages,
+             QStringList{messages::textOf(messages::Id::TemplatesNotFound, vantrel::Language::Dutch)});
     QCOMPARE(boxText(w, "RichTextBox3"), QString::fromUtf8(kHeader));
     QCOMPARE(boxText(w, "RichTextBox5"), QString());
     QVERIFY(program.shown() == w);

@@ -16,6 +16,26 @@
 
 using namespace vantrel;
 
+namespace {
+
+// Whether two pictures of a control agree along its edges, `width` pixels in from each: a
+// control cut off by the window or covered by its frame or menu bar differs there. Inside,
+// text may be smoothed differently on the screen than in a picture of the widget (Windows).
+bool edgesAgree(const QImage &a, const QImage &b, int width)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const bool edge = x < width || y < width || x >= a.width() - width || y >= a.height() - width;
+            if (edge && a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
 class TestWholeWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -64,11 +84,11 @@ void TestWholeWindow::everyControlIsSeenWhole()
         QWidget *control = test::child(main, row.name);
         QVERIFY2(control && control->isVisible(), row.name);
         QVERIFY2(client->rect().contains(control->geometry()), row.name);
-        // What the screen shows where the control stands is what the control paints.
+        // What the screen shows along the control's edges is what the client area paints there.
         const QRect onScreen(control->mapToGlobal(QPoint(0, 0)), control->size());
         const QImage painted = paintedClient.copy(control->geometry());
         const QImage seen = screen.copy(onScreen.translated(-main->screen()->geometry().topLeft()));
-        if (seen != painted) {
+        if (!edgesAgree(seen, painted, 3)) {
             const QString saved = QDir::temp().filePath(QStringLiteral("whole-window-%1-").arg(row.name));
             seen.save(saved + QStringLiteral("seen.png"));
             painted.save(saved + QStringLiteral("painted.png"));
