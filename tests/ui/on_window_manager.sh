@@ -11,6 +11,11 @@ shift
 root=$(mktemp -d /tmp/vantrel-wm-XXXXXX)
 xvfb= wm=
 cleanup() {
+    # This run's own Wine server, which still writes the prefix's registry as it ends.
+    if [ -d "$root/wine-prefix" ]; then
+        WINEPREFIX=$root/wine-prefix wineserver -k 2>/dev/null || true
+        WINEPREFIX=$root/wine-prefix wineserver -w 2>/dev/null || true
+    fi
     [ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$root"
@@ -47,4 +52,7 @@ for _ in $(seq 100); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { cat "$root/openbox.log"; echo "FAIL: openbox did not start"; exit 1; }
 
+# Wine's desktop process lives as long as the prefix's Wine server and stays on the display it
+# first saw: this run has a prefix of its own, so that its windows go to this X server.
+[ "$platform" = windows ] && export VANTREL_WINEPREFIX=$root/wine-prefix
 QT_QPA_PLATFORM=$platform "$@"
