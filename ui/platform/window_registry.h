@@ -10,6 +10,7 @@
 
 #include <map>
 #include <typeindex>
+#include <utility>
 
 namespace vantrel::ui {
 
@@ -33,6 +34,11 @@ public:
 
     // The folder of the program's files; every file operation goes through it.
     const QString &programFolder() const { return programFolder_; }
+
+    // The script the program was started with (`vantrel FILE.cgi`), as an absolute path;
+    // the main window opens it once, after the author chose a language, and takes it off.
+    void setScriptToOpen(QString path) { scriptToOpen_ = std::move(path); }
+    QString takeScriptToOpen() { return std::exchange(scriptToOpen_, QString()); }
 
     template <class W> W *find() const
     {
@@ -115,6 +121,7 @@ private:
     }
 
     QString programFolder_;
+    QString scriptToOpen_;
     std::map<std::type_index, QPointer<QWidget>> windows_;
 };
 
