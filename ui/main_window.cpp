@@ -124,17 +124,15 @@ int depthOf(const layout::Window &design, const layout::Control &c)
     return depth;
 }
 
-// The setting of the settings table whose value is that member.
-const Setting *settingOf(const layout::Binding &value)
+// Whether a control bound to that member shows the setting: its value, or (for the defaults
+// of the header and footer and the designed recipient statement) the text it replaces.
+bool shows(const Setting &setting, const layout::Binding &value)
 {
-    for (const Setting &setting : settingsTable()) {
-        if (const auto *flag = std::get_if<bool FormValues::*>(&value); flag && setting.flag == *flag)
-            return &setting;
-        if (const auto *text = std::get_if<std::string FormValues::*>(&value);
-            text && (setting.text == *text || setting.searchField == *text))
-            return &setting;
-    }
-    return nullptr;
+    if (const auto *flag = std::get_if<bool FormValues::*>(&value))
+        return setting.flag == *flag;
+    if (const auto *text = std::get_if<std::string FormValues::*>(&value))
+        return setting.text == *text || setting.searchField == *text;
+    return false;
 }
 
 } // namespace
@@ -209,17 +207,19 @@ void MainWindow::createControls(const layout::Window &design)
             throw std::logic_error("the main window's table shows no box for a template");
     // Every setting an author gives has its control, and every note its field's setting.
     for (const Setting &setting : settingsTable())
-        if (std::none_of(boundValues_.begin(), boundValues_.end(),
-                         [&](const BoundValue &b) { return b.setting == &setting; }))
+        if (!controlOf(setting))
             throw std::logic_error(std::string("the main window has no control for the setting ") + setting.key);
     for (const layout::Control &c : design.controls) {
         if (!c.facts.explains)
             continue;
-        const Setting *explained = settingOf(design.control(c.facts.explains).facts.value);
+        const auto settings = settingsTable();
+        const layout::Binding &field = design.control(c.facts.explains).facts.value;
+        const auto explained =
+            std::find_if(settings.begin(), settings.end(), [&](const Setting &s) { return shows(s, field); });
         auto *note = qobject_cast<QLabel *>(named(c.name));
-        if (!explained || !note)
+        if (explained == settings.end() || !note)
             throw std::logic_error(std::string("the note ") + c.name + " explains no setting");
-        notes_.emplace_back(note, explained);
+        notes_.emplace_back(note, &*explained);
     }
 }
 
@@ -255,7 +255,7 @@ void MainWindow::bindValue(const layout::Binding &value, QWidget *w, const char 
 {
     if (std::holds_alternative<std::monostate>(value))
         return;
-    BoundValue bound{settingOf(value), w, design_->control(name).tab, {}, {}};
+    BoundValue bound{value, w, design_->control(name).tab, {}, {}};
     if (const auto *flag = std::get_if<bool FormValues::*>(&value)) {
         QCheckBox *check = nullptr;
         bindTo(check, w, name);
@@ -387,9 +387,7 @@ void MainWindow::writeNotes()
         const QString text = QString::fromUtf8(setting->explanation.in(language_));
         note->setText(text);
         // A screen reader tells it with the field, as a sighted author reads it under the field.
-        for (const BoundValue &b : boundValues_)
-            if (b.setting == setting)
-                b.control->setAccessibleDescription(text);
+        controlOf(*setting)->control->setAccessibleDescription(text);
     }
 }
 
@@ -586,21 +584,28 @@ bool MainWindow::openScript(const QString &path)
     return true;
 }
 
+const MainWindow::BoundValue *MainWindow::controlOf(const Setting &setting) const
+{
+    // The first in the order of building: the field itself before a hidden copy of its text.
+    for (const BoundValue &b : boundValues_)
+        if (shows(setting, b.value))
+            return &b;
+    return nullptr;
+}
+
 void MainWindow::focusOnSetting(const Setting *setting)
 {
-    for (const BoundValue &b : boundValues_) {
-        if (b.setting != setting)
-            continue;
-        if (b.tab >= 0)
-            tabs_->setCurrentTab(b.tab);
-        // The edited header and footer lie under the defaults' frames while those are in view.
-        if (!defaultHeaderFrame_->isHidden() && b.control->parentWidget() == defaultHeaderFrame_->parentWidget())
-            switchDefaults();
-        b.control->setFocus(Qt::OtherFocusReason);
-        if (auto *edit = qobject_cast<QLineEdit *>(b.control))
-            edit->selectAll();
+    const BoundValue *b = setting ? controlOf(*setting) : nullptr;
+    if (!b)
         return;
-    }
+    if (b->tab >= 0)
+        tabs_->setCurrentTab(b->tab);
+    // The edited header and footer lie under the defaults' frames while those are in view.
+    if (!defaultHeaderFrame_->isHidden() && b->control->parentWidget() == defaultHeaderFrame_->parentWidget())
+        switchDefaults();
+    b->control->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(b->control))
+        edit->selectAll();
 }
 
 bool MainWindow::save()

@@ -129,16 +129,18 @@ private:
     // The box that shows each template slot.
     std::array<RichTextBox *, TemplateSet::SlotCount> templateBoxes_{};
 
-    // One per bound control: its setting in the settings table, the tab that shows it, how a
+    // One per bound control: the member of FormValues it shows, the tab that shows it, how a
     // Save reads its member of FormValues and how Open writes it back.
     struct BoundValue {
-        const Setting *setting;
+        layout::Binding value;
         QWidget *control;
         int tab;
         std::function<void(FormValues &)> read;
         std::function<void(const FormValues &)> write;
     };
     std::vector<BoundValue> boundValues_;
+    // The control that shows a setting of the table.
+    const BoundValue *controlOf(const Setting &setting) const;
     // The notes under the script's settings, each with the setting it explains.
     std::vector<std::pair<QLabel *, const Setting *>> notes_;
 

@@ -1,9 +1,11 @@
 // Shows one of the program's windows for a look or a screenshot:
-//   show_window startup|main|help|about [PROGRAM_FOLDER]
-// The folder defaults to the program's own (the built data files).
+//   show_window startup|main|main-en|help|about [PROGRAM_FOLDER [TAB]]
+// The folder defaults to the program's own (the built data files); main-en is the main window
+// after the English switch, and TAB the main window's tab in view.
 #include "ui/about_window.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
+#include "ui/platform/tab_strip.h"
 #include "ui/platform/window_registry.h"
 #include "ui/startup_window.h"
 
@@ -22,14 +24,20 @@ int main(int argc, char *argv[])
     vantrel::ui::WindowRegistry registry(folder);
     if (which == u"startup")
         registry.show<vantrel::ui::StartupWindow>();
-    else if (which == u"main")
+    else if (which == u"main" || which == u"main-en") {
+        auto *main = registry.touch<vantrel::ui::MainWindow>();
+        if (which == u"main-en")
+            main->writeEnglishCaptions();
+        if (auto *tabs = main->findChild<vantrel::ui::TabStrip *>(QStringLiteral("SSTab1")))
+            tabs->setCurrentTab(args.value(3, QStringLiteral("0")).toInt());
         registry.show<vantrel::ui::MainWindow>();
+    }
     else if (which == u"help")
         registry.show<vantrel::ui::HelpWindow>();
     else if (which == u"about")
         registry.show<vantrel::ui::AboutWindow>();
     else {
-        std::fprintf(stderr, "usage: show_window startup|main|help|about [PROGRAM_FOLDER]\n");
+        std::fprintf(stderr, "usage: show_window startup|main|main-en|help|about [PROGRAM_FOLDER [TAB]]\n");
         return 2;
     }
     return QApplication::exec();
