@@ -124,6 +124,13 @@ int depthOf(const layout::Window &design, const layout::Control &c)
     return depth;
 }
 
+// The place of a template slot in the load order.
+int loadStepOf(TemplateSet::Slot slot)
+{
+    const auto step = std::find_if(kLoadOrder.begin(), kLoadOrder.end(), [slot](const LoadStep &s) { return s.slot == slot; });
+    return static_cast<int>(step - kLoadOrder.begin());
+}
+
 // Whether a control bound to that member shows the setting: its value, or (for the defaults
 // of the header and footer and the designed recipient statement) the text it replaces.
 bool shows(const Setting &setting, const layout::Binding &value)
@@ -376,8 +383,12 @@ void MainWindow::writeEnglishCaptions()
     applyEnglishCaptions(*design_, [this](const char *name) { return controls_.value(QString::fromLatin1(name)); });
     writeNotes();
     writeScriptMenuCaptions();
-    // The fields take the English defaults, and these are what nothing changed means.
-    showValues(valuesAfterLoad(templates_, language_));
+    // The fields take the English defaults, the edited header its English language and title
+    // once it has loaded, and these are what nothing changed means.
+    const FormValues english = valuesAfterLoad(templates_, language_);
+    showValues(english, false);
+    if (templates_.loadedCount > loadStepOf(TemplateSet::EditedHeader))
+        editedHeader_->setPlainText(QString::fromStdString(english.editedHeader));
     unchangedValues_ = currentValues();
 }
 
@@ -516,8 +527,8 @@ void MainWindow::load()
             templateBoxes_[slot]->setPlainText(QString::fromStdString(templates_.buffer(slot).text()));
         }
         loaded = outcome.ok;
-        // The settings the designed tabs do not show take their defaults from the table.
-        showValues(valuesAfterLoad(templates_, language_));
+        // The fields take their defaults from the settings table; the boxes keep what loaded.
+        showValues(valuesAfterLoad(templates_, language_), false);
         unchangedValues_ = currentValues();
         writeNotes();
     } catch (const std::bad_alloc &) {
@@ -534,10 +545,11 @@ FormValues MainWindow::currentValues() const
     return values;
 }
 
-void MainWindow::showValues(const FormValues &values)
+void MainWindow::showValues(const FormValues &values, bool withTemplateBoxes)
 {
     for (const BoundValue &b : boundValues_)
-        b.write(values);
+        if (withTemplateBoxes || std::find(templateBoxes_.begin(), templateBoxes_.end(), b.control) == templateBoxes_.end())
+            b.write(values);
 }
 
 bool MainWindow::hasUnsavedChanges() const { return !(currentValues() == unchangedValues_); }
@@ -574,7 +586,7 @@ bool MainWindow::openScript(const QString &path)
                               u'\n' + QString::fromStdString(read.reason(language_)));
         return false;
     }
-    showValues(read.values);
+    showValues(read.values, true);
     // What the script holds is unchanged, also where a field could not hold it exactly.
     unchangedValues_ = read.values;
     currentScript_ = QFileInfo(path).absoluteFilePath();

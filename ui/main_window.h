@@ -87,7 +87,8 @@ private:
     void exitAsked();
     // The fields as a Save reads them, and written from values (Open, the English defaults).
     FormValues currentValues() const;
-    void showValues(const FormValues &values);
+    // The boxes that show a template slot are written only with `withTemplateBoxes`.
+    void showValues(const FormValues &values, bool withTemplateBoxes);
     void writeNotes();
     // Puts the focus on the control of a refused setting, with its tab in view.
     void focusOnSetting(const Setting *setting);
