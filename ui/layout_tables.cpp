@@ -2,7 +2,6 @@
 
 #include "generator/form_values.h"
 
-
 namespace vantrel::ui::layout {
 
 namespace {

@@ -1,8 +1,8 @@
 #include "ui/main_window.h"
 
 #include "generator/messages.h"
-#include "generator/script_writer.h"
 #include "generator/script_reader.h"
+#include "generator/script_writer.h"
 #include "generator/settings.h"
 #include "ui/about_window.h"
 #include "ui/document_texts.h"
@@ -127,7 +127,8 @@ int depthOf(const layout::Window &design, const layout::Control &c)
 // The place of a template slot in the load order.
 int loadStepOf(TemplateSet::Slot slot)
 {
-    const auto step = std::find_if(kLoadOrder.begin(), kLoadOrder.end(), [slot](const LoadStep &s) { return s.slot == slot; });
+    const auto step =
+        std::find_if(kLoadOrder.begin(), kLoadOrder.end(), [slot](const LoadStep &s) { return s.slot == slot; });
     return static_cast<int>(step - kLoadOrder.begin());
 }
 
@@ -548,7 +549,8 @@ FormValues MainWindow::currentValues() const
 void MainWindow::showValues(const FormValues &values, bool withTemplateBoxes)
 {
     for (const BoundValue &b : boundValues_)
-        if (withTemplateBoxes || std::find(templateBoxes_.begin(), templateBoxes_.end(), b.control) == templateBoxes_.end())
+        if (withTemplateBoxes ||
+            std::find(templateBoxes_.begin(), templateBoxes_.end(), b.control) == templateBoxes_.end())
             b.write(values);
 }
 
@@ -582,8 +584,8 @@ bool MainWindow::openScript(const QString &path)
         return false;
     const ReadOutcome read = readScript(templates_, path.toStdString(), language_);
     if (!read.ok) {
-        showMessage(this, document_texts::kCannotOpen.in(language_) + u'\n' + QDir::toNativeSeparators(path) +
-                              u'\n' + QString::fromStdString(read.reason(language_)));
+        showMessage(this, document_texts::kCannotOpen.in(language_) + u'\n' + QDir::toNativeSeparators(path) + u'\n' +
+                              QString::fromStdString(read.reason(language_)));
         return false;
     }
     showValues(read.values, true);

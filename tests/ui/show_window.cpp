@@ -31,8 +31,7 @@ int main(int argc, char *argv[])
         if (auto *tabs = main->findChild<vantrel::ui::TabStrip *>(QStringLiteral("SSTab1")))
             tabs->setCurrentTab(args.value(3, QStringLiteral("0")).toInt());
         registry.show<vantrel::ui::MainWindow>();
-    }
-    else if (which == u"help")
+    } else if (which == u"help")
         registry.show<vantrel::ui::HelpWindow>();
     else if (which == u"about")
         registry.show<vantrel::ui::AboutWindow>();

@@ -35,7 +35,8 @@ namespace {
 // The boxes of the defaults show the templates as loaded: no author types there.
 bool authorCanType(const ui::layout::Control &row)
 {
-    return row.facts.shows != TemplateSet::DefaultHeader && row.facts.shows != TemplateSet::DefaultFooter;
+    const auto slot = row.facts.shows;
+    return !slot || (*slot != TemplateSet::DefaultHeader && *slot != TemplateSet::DefaultFooter);
 }
 
 // Writes `values` into every field, box and check box of the window, as an author could type them.
@@ -45,7 +46,8 @@ void typeValues(MainWindow *w, const FormValues &values)
         QWidget *control = test::child(w, row.name);
         if (const auto *flag = std::get_if<bool FormValues::*>(&row.facts.value))
             qobject_cast<QCheckBox *>(control)->setChecked(values.*(*flag));
-        else if (const auto *text = std::get_if<std::string FormValues::*>(&row.facts.value); text && authorCanType(row)) {
+        else if (const auto *text = std::get_if<std::string FormValues::*>(&row.facts.value);
+                 text && authorCanType(row)) {
             if (auto *edit = qobject_cast<QLineEdit *>(control))
                 edit->setText(QString::fromStdString(values.*(*text)));
             else
@@ -63,7 +65,8 @@ QStringList fieldsNotShowing(MainWindow *w, const FormValues &values)
         bool shows = true;
         if (const auto *flag = std::get_if<bool FormValues::*>(&row.facts.value))
             shows = qobject_cast<QCheckBox *>(control)->isChecked() == values.*(*flag);
-        else if (const auto *text = std::get_if<std::string FormValues::*>(&row.facts.value); text && authorCanType(row)) {
+        else if (const auto *text = std::get_if<std::string FormValues::*>(&row.facts.value);
+                 text && authorCanType(row)) {
             const QString expected = QString::fromStdString(values.*(*text));
             if (auto *edit = qobject_cast<QLineEdit *>(control))
                 shows = edit->text() == expected;
@@ -135,12 +138,12 @@ private:
     {
         switch (s.check) {
         case SettingCheck::WholeNumber:
-            return std::to_string(s.least + static_cast<long long>(random_.bounded(
-                                                 static_cast<quint64>(s.most - s.least + 1))));
-        case SettingCheck::Recipients:
-            return "site" + number() + "\\@example.com" + pick({"", ", verkoop@example.nl"});
+            return std::to_string(s.least +
+                                  static_cast<long long>(random_.bounded(static_cast<quint64>(s.most - s.least + 1))));
+        case SettingCheck::Recipients: return "site" + number() + "\\@example.com" + pick({"", ", verkoop@example.nl"});
         case SettingCheck::FieldName: return pick({"leeg", "niet_invullen", "website"}) + number();
-        case SettingCheck::Origins: return pick({"", "https://www.example.nl", "http://localhost:8080 https://a.example"});
+        case SettingCheck::Origins:
+            return pick({"", "https://www.example.nl", "http://localhost:8080 https://a.example"});
         case SettingCheck::ThanksPage: return pick({"", "/bedankt.html", "https://www.example.nl/dank?u=1"});
         case SettingCheck::LanguageCode: return pick({"nl", "en"});
         case SettingCheck::Folder: return pick({"", "/var/lib/vantrel-"}) + number();
@@ -199,7 +202,10 @@ struct Program : test::TestProgram {
     ui::QuestionSink previous;
 };
 
-QString savedMessage(const QString &path) { return QStringLiteral("Bestand opgeslagen als:") + QDir::toNativeSeparators(path); }
+QString savedMessage(const QString &path)
+{
+    return QStringLiteral("Bestand opgeslagen als:") + QDir::toNativeSeparators(path);
+}
 
 } // namespace
 
@@ -348,22 +354,36 @@ void TestOpenSave::refusedValuesKeepTheFilesAndTakeTheFocus_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("named"); // how the message starts: the field's name
-    QTest::newRow("no title") << "Text9" << "" << false << "Titel";
-    QTest::newRow("a title with a path") << "Text9" << "map/script" << false << "Titel";
-    QTest::newRow("a title going up") << "Text9" << "..boven" << false << "Titel";
-    QTest::newRow("the template's own name") << "Text9" << "MAILER" << false << "Titel";
-    QTest::newRow("a device of Windows") << "Text9" << "nul" << false << "Titel";
-    QTest::newRow("a recipient without @") << "Text1" << "me at my site" << false << "Ontvanger";
-    QTest::newRow("in English: a recipient without @") << "Text1" << "me at my site" << true << "Recipient";
-    QTest::newRow("mails an hour in words") << "Text17" << "veel" << false << "Mails per uur";
-    QTest::newRow("a spool beyond its range") << "Text18" << "99999999999" << false << "Wachtrij in bytes";
-    QTest::newRow("no read time") << "Text19" << "0" << false << "Wachttijd in seconden";
-    QTest::newRow("an origin with a path") << "Text14" << "https://www.example.nl/pagina" << false << "Toegestane herkomsten";
-    QTest::newRow("in English: a thanks page on another host")
-        << "Text15" << "//elders.example" << true << "Thanks page";
-    QTest::newRow("a trap field of two words") << "Text20" << "twee woorden" << false << "Lokveld";
-    QTest::newRow("a visitors' language of neither") << "Text13" << "de" << false << "Taal voor bezoekers";
-    QTest::newRow("a private folder with a quote") << "Text16" << "/tmp/it's" << false << "Eigen map";
+    QTest::newRow("no title") << "Text9"
+                              << "" << false << "Titel";
+    QTest::newRow("a title with a path") << "Text9"
+                                         << "map/script" << false << "Titel";
+    QTest::newRow("a title going up") << "Text9"
+                                      << "..boven" << false << "Titel";
+    QTest::newRow("the template's own name") << "Text9"
+                                             << "MAILER" << false << "Titel";
+    QTest::newRow("a device of Windows") << "Text9"
+                                         << "nul" << false << "Titel";
+    QTest::newRow("a recipient without @") << "Text1"
+                                           << "me at my site" << false << "Ontvanger";
+    QTest::newRow("in English: a recipient without @") << "Text1"
+                                                       << "me at my site" << true << "Recipient";
+    QTest::newRow("mails an hour in words") << "Text17"
+                                            << "veel" << false << "Mails per uur";
+    QTest::newRow("a spool beyond its range") << "Text18"
+                                              << "99999999999" << false << "Wachtrij in bytes";
+    QTest::newRow("no read time") << "Text19"
+                                  << "0" << false << "Wachttijd in seconden";
+    QTest::newRow("an origin with a path") << "Text14"
+                                           << "https://www.example.nl/pagina" << false << "Toegestane herkomsten";
+    QTest::newRow("in English: a thanks page on another host") << "Text15"
+                                                               << "//elders.example" << true << "Thanks page";
+    QTest::newRow("a trap field of two words") << "Text20"
+                                               << "twee woorden" << false << "Lokveld";
+    QTest::newRow("a visitors' language of neither") << "Text13"
+                                                     << "de" << false << "Taal voor bezoekers";
+    QTest::newRow("a private folder with a quote") << "Text16"
+                                                   << "/tmp/it's" << false << "Eigen map";
 }
 
 void TestOpenSave::refusedValuesKeepTheFilesAndTakeTheFocus()
@@ -391,8 +411,7 @@ void TestOpenSave::refusedValuesKeepTheFilesAndTakeTheFocus()
     QCOMPARE(filesIn(program.folder.path()), before);
     // The author sees the field, its tab in view, and can type over what was refused.
     QCOMPARE(QApplication::focusWidget(), test::child(w, field.toLatin1().constData()));
-    QCOMPARE(test::mainTabStrip(w)->currentTab(),
-             ui::layout::kMainWindow.control(field.toStdString()).tab);
+    QCOMPARE(test::mainTabStrip(w)->currentTab(), ui::layout::kMainWindow.control(field.toStdString()).tab);
     QCOMPARE(test::child<QLineEdit>(w, field.toLatin1().constData())->selectedText(), typed);
 }
 
@@ -494,18 +513,17 @@ void TestOpenSave::savingOverAnotherFileAsksFirst()
 
 void TestOpenSave::recentScriptsAreListedAndOpen()
 {
-    const QString path = [] {
+    // The script stays where it was saved from: copied out before its program folder goes.
+    QTemporaryDir elsewhere;
+    const QString path = elsewhere.filePath(QStringLiteral("recent.cgi"));
+    {
         Program writer;
         MainWindow *w = writer.main();
         test::child<QLineEdit>(w, "Text9")->setText(QStringLiteral("recent"));
         test::child<QLineEdit>(w, "Text3")->setText(QStringLiteral("Van de vorige keer"));
         writer.save(w);
-        // The scripts stay where they were saved: copied out before the program folder goes.
-        const QString kept = QDir::temp().filePath(QStringLiteral("vantrel-recent-%1.cgi").arg(QCoreApplication::applicationPid()));
-        QFile::remove(kept);
-        QFile::copy(writer.script(QStringLiteral("recent")), kept);
-        return kept;
-    }();
+        QVERIFY(QFile::copy(writer.script(QStringLiteral("recent")), path));
+    }
     // The next run lists it first once it was opened, and opens it from the menu.
     {
         Program first;
@@ -523,7 +541,6 @@ void TestOpenSave::recentScriptsAreListedAndOpen()
     QCOMPARE(next.log.messages, QStringList());
     QCOMPARE(test::child<QLineEdit>(w, "Text3")->text(), QStringLiteral("Van de vorige keer"));
     QCOMPARE(w->currentScript(), QFileInfo(path).absoluteFilePath());
-    QFile::remove(path);
 }
 
 void TestOpenSave::englishFieldsShowTheEnglishDefaults()
@@ -538,21 +555,25 @@ void TestOpenSave::englishFieldsShowTheEnglishDefaults()
     for (const auto &[name, text] : fields)
         QCOMPARE(test::child<QLineEdit>(en, name)->text(), QString::fromUtf8(text));
     const QString header = test::child<ui::RichTextBox>(en, "RichTextBox1")->text();
-    QVERIFY(header.contains(QStringLiteral("<html lang=\"en\">")) && header.contains(QStringLiteral("<title>Form</title>")));
+    QVERIFY(header.contains(QStringLiteral("<html lang=\"en\">")) &&
+            header.contains(QStringLiteral("<title>Form</title>")));
     // The defaults still hold the template as loaded, which the Save searches for.
-    QCOMPARE(test::child<ui::RichTextBox>(en, "RichTextBox3")->text(), test::child<ui::RichTextBox>(nl, "RichTextBox3")->text());
+    QCOMPARE(test::child<ui::RichTextBox>(en, "RichTextBox3")->text(),
+             test::child<ui::RichTextBox>(nl, "RichTextBox3")->text());
     QVERIFY(!en->hasUnsavedChanges());
     // Dutch as designed.
     QCOMPARE(test::child<QLineEdit>(nl, "Text4")->text(), QStringLiteral("Uw e-mail is verstuurd!"));
     QCOMPARE(test::child<QLineEdit>(nl, "Text13")->text(), QStringLiteral("nl"));
     QVERIFY(test::child<ui::RichTextBox>(nl, "RichTextBox1")->text().contains(QStringLiteral("<html lang=\"nl\">")));
     // Every field the table gives an English default shows it.
-    QCOMPARE(fieldsNotShowing(en, [&] {
-                 FormValues v = valuesAfterLoad(TemplateSet{}, Language::English);
-                 v.editedHeader = header.toStdString();
-                 v.editedFooter = test::child<ui::RichTextBox>(en, "RichTextBox2")->text().toStdString();
-                 return v;
-             }()),
+    QCOMPARE(fieldsNotShowing(en,
+                              [&] {
+                                  FormValues v = valuesAfterLoad(TemplateSet{}, Language::English);
+                                  v.editedHeader = header.toStdString();
+                                  v.editedFooter =
+                                      test::child<ui::RichTextBox>(en, "RichTextBox2")->text().toStdString();
+                                  return v;
+                              }()),
              QStringList());
 }
 
