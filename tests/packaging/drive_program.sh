@@ -112,8 +112,8 @@ exit_through_menu() {
     }
     wait_until popup_of >/dev/null || fail "the CGI menu did not open"
     popup=$(popup_of)
-    # Two items, "Info" over "Exit".
+    # "Exit" is the last item, at the bottom of the list.
     eval "$(xdotool getwindowgeometry --shell "$popup")"
-    xdotool mousemove --window "$popup" $((WIDTH / 2)) $((HEIGHT * 3 / 4)) click 1
+    xdotool mousemove --window "$popup" $((WIDTH / 2)) $((HEIGHT - 12)) click 1
     wait_until process_gone "$pid" || fail "Exit did not end the program"
 }
