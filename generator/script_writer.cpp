@@ -97,13 +97,13 @@ std::string SaveOutcome::message() const
 
 namespace {
 
-SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std::string &programFolder, bool checked)
 {
     if (!set.complete())
         return {false, {}, "the template set did not load completely"};
 
     // The window refuses these first, naming the field; a Save on its own refuses them too.
-    if (const auto refusal = refusalOf(values))
+    if (const auto refusal = checked ? refusalOf(values) : std::nullopt)
         return {false, {}, refusal->english};
 
     set.workingCopy = fillTemplate(set.loadedTemplate, values);
@@ -143,10 +143,19 @@ SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std:
 SaveOutcome saveScript(TemplateSet &set, const FormValues &values, const std::string &programFolder)
 {
     try {
-        return saveUnguarded(set, values, programFolder);
+        return saveUnguarded(set, values, programFolder, true);
     } catch (...) {
         // Whatever went wrong, an allocation included: the output is renamed into place only
         // once whole, so an earlier file of that name is as it was.
+        return {};
+    }
+}
+
+SaveOutcome saveScriptUnchecked(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+{
+    try {
+        return saveUnguarded(set, values, programFolder, false);
+    } catch (...) {
         return {};
     }
 }

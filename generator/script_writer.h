@@ -34,4 +34,8 @@ std::string outputPathFor(const std::string &programFolder, const std::string &t
 // program folder as "<title>.cgi".
 SaveOutcome saveScript(TemplateSet &set, const FormValues &values, const std::string &programFolder);
 
+// The Save without the settings table's checks, for tests of how the script itself meets a
+// value the program refuses (as a hand edit would leave it). The window never calls it.
+SaveOutcome saveScriptUnchecked(TemplateSet &set, const FormValues &values, const std::string &programFolder);
+
 } // namespace vantrel

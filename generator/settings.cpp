@@ -250,7 +250,8 @@ Verdict checkRecipients(std::string_view list)
     while (true) {
         const auto comma = list.find(',');
         const std::string_view entry = trimmed(list.substr(0, comma));
-        if (!isAddress(entry))
+        // An empty entry is passed over, as the script does.
+        if (!entry.empty() && !isAddress(entry))
             return refuse("\"" + std::string(entry) + "\" is geen e-mailadres (zoals naam@uwsite.nl)",
                           "\"" + std::string(entry) + "\" is not an e-mail address (such as name@yoursite.com)");
         if (comma == std::string_view::npos)
@@ -428,13 +429,13 @@ std::string englishHeader(std::string_view header)
 
 std::string_view keptLineOf(std::string_view script, const Setting &setting)
 {
-    const std::string start = std::string("my ") + setting.perlVariable + " = ";
-    for (std::size_t at = 0; at < script.size();) {
-        const auto end = std::min(script.find('\n', at), script.size());
-        const std::string_view line = script.substr(at, end - at);
-        if (line.starts_with(start) && line.ends_with(';'))
+    // Searched for as a whole, not line by line: a Save on a large template takes this too.
+    const std::string start = std::string("\nmy ") + setting.perlVariable + " = ";
+    for (auto at = script.find(start); at != std::string_view::npos; at = script.find(start, at + 1)) {
+        const std::string_view rest = script.substr(at + 1);
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        if (line.ends_with(';'))
             return line;
-        at = end + 1;
     }
     return {};
 }

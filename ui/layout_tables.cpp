@@ -124,7 +124,7 @@ const Control kStartupControls[] = {
 };
 
 // The script's settings come after the designed controls, in the order of their tab.
-const char *const kFocus[] = {
+constexpr const char *kFocus[] = {
     kMainTabStripName, "Text10",       "Check2",   "Text9",  "Text8",        "Text7",    "Text6",
     "Text5",           "Text4",        "Text3",    "Text2",  "Check1",       "Text1",    "Text11",
     "Text12",          "RichTextBox1", "Check3",   "Check4", "RichTextBox2", "Command1", "RichTextBox3",

@@ -121,7 +121,8 @@ sub generate {
     $values{mailprog} = capture_program() unless exists $values{mailprog};
     $values{title} = 'form' . ++$counter unless exists $values{title};
     my @args = map { "$_=$values{$_}" } sort keys %values;
-    open my $out, '-|', $gen, $TEMPLATES, @args or die "$gen: $!";
+    # Unchecked: these tests are of how the script meets any value, refused ones too.
+    open my $out, '-|', $gen, $TEMPLATES, '--unchecked', @args or die "$gen: $!";
     my $path = do { local $/; <$out> };
     close $out or die "gen_script failed (status $?) for @args\n";
     chomp $path;
