@@ -182,27 +182,40 @@ def check_coupling(main, box):
               "Toggle on %s: %s %s" % (box.name, [f.name for f in reply_fields], "enabled" if on else "greyed"))
 
 
-def run(lang, desktop_env):
-    import pyatspi
+def program_folder():
+    """A folder of its own with the program and its data files beside it."""
     folder = tempfile.mkdtemp(prefix="vantrel-atspi-")
+    shutil.copy(PROGRAM, os.path.join(folder, "vantrel"))
+    for name in DATA_FILES:
+        shutil.copy(os.path.join(DATA, name), folder)
+    return folder
+
+
+def start_program(folder, desktop_env, *arguments):
+    env = dict(desktop_env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    return subprocess.Popen([os.path.join(folder, "vantrel"), *arguments], cwd=folder, env=env)
+
+
+def window_finder(app_process):
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+
+    def window(title):
+        for app in desktop:
+            if app is not None and app.get_process_id() == app_process.pid:
+                for w in app:
+                    if w is not None and w.name == title and "showing" in states(w):
+                        return w
+        return None
+    return window
+
+
+def run(lang, desktop_env):
+    folder = program_folder()
     try:
-        program = os.path.join(folder, "vantrel")
-        shutil.copy(PROGRAM, program)
-        for name in DATA_FILES:
-            shutil.copy(os.path.join(DATA, name), folder)
-        env = dict(desktop_env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-        app_process = subprocess.Popen([program], cwd=folder, env=env)
+        app_process = start_program(folder, desktop_env)
         try:
-            desktop = pyatspi.Registry.getDesktop(0)
-
-            def window(title):
-                for app in desktop:
-                    if app is not None and app.get_process_id() == app_process.pid:
-                        for w in app:
-                            if w is not None and w.name == title and "showing" in states(w):
-                                return w
-                return None
-
+            window = window_finder(app_process)
             startup = wait_for(lambda: window("Select your language"), "the start-up window")
             dump(startup, "Start-up window (%s run), as read:" % lang)
             check_all_named(startup, "start-up window")
@@ -268,25 +281,6 @@ TYPED = [("Eigenschappen", "Titel:", "atspi ronde"),
          ("Script", "Lokveld:", "niet_invullen")]
 
 
-def start_program(folder, desktop_env, *arguments):
-    env = dict(desktop_env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    return subprocess.Popen([os.path.join(folder, "vantrel"), *arguments], cwd=folder, env=env)
-
-
-def window_finder(app_process):
-    import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-
-    def window(title):
-        for app in desktop:
-            if app is not None and app.get_process_id() == app_process.pid:
-                for w in app:
-                    if w is not None and w.name == title and "showing" in states(w):
-                        return w
-        return None
-    return window
-
-
 def main_window_in_dutch(window):
     startup = wait_for(lambda: window("Select your language"), "the start-up window")
     do(showing(startup, "push button")[0], "Press")
@@ -307,11 +301,8 @@ def field(main, name):
 
 def run_open(desktop_env):
     """Types into the fields through the bus, saves, and starts the program again on the script."""
-    folder = tempfile.mkdtemp(prefix="vantrel-atspi-open-")
+    folder = program_folder()
     try:
-        shutil.copy(PROGRAM, os.path.join(folder, "vantrel"))
-        for name in DATA_FILES:
-            shutil.copy(os.path.join(DATA, name), folder)
         app_process = start_program(folder, desktop_env)
         try:
             window = window_finder(app_process)
