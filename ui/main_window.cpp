@@ -464,7 +464,6 @@ void MainWindow::buildMenu()
 // Open and the recent scripts stand first in "&CGI", above the designed items.
 void MainWindow::buildScriptMenu(QMenu *menu, QAction *before)
 {
-    scriptMenu_ = menu;
     openAction_ = new QAction(menu);
     openAction_->setObjectName(QStringLiteral("miOpen"));
     menu->insertAction(before, openAction_);

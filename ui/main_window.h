@@ -148,7 +148,6 @@ private:
     // The author's document: the script the fields belong to, and the values it holds.
     QString currentScript_;
     FormValues unchangedValues_;
-    QMenu *scriptMenu_ = nullptr;
     QAction *openAction_ = nullptr;
     QMenu *recentMenu_ = nullptr;
 };
