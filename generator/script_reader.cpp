@@ -24,7 +24,8 @@ public:
     int lineAt(std::size_t offset) const
     {
         offset = std::min(offset, text_.size());
-        return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+        return 1 +
+               static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
     }
 
     // The first line of code that starts with `start`: its offset, or nullopt.
@@ -95,8 +96,9 @@ private:
     // A setting the program writes on every Save, missing: named at the last line read.
     Failure missing(const Setting &s) const
     {
-        return fail(lastRead_, std::string("hier hoort ") + s.perlVariable +
-                                   " te staan; dit script is niet door Vantrel geschreven of te ver bewerkt",
+        return fail(lastRead_,
+                    std::string("hier hoort ") + s.perlVariable +
+                        " te staan; dit script is niet door Vantrel geschreven of te ver bewerkt",
                     std::string(s.perlVariable) + " belongs here; this script was not written by Vantrel or was "
                                                   "edited past reading");
     }
@@ -131,7 +133,7 @@ private:
         if (value.ends_with('\n'))
             value.remove_suffix(1);
         lastRead_ = doc->end;
-        if (s.condition == SettingCondition::WhenReply && !v.reply)
+        if (!settingIsWritten(s, v))
             return std::nullopt; // the template's placeholder; the field keeps its default
         v.*s.text = std::string(value);
         return std::nullopt;
@@ -247,8 +249,7 @@ std::string titleOf(const std::string &path)
 
 } // namespace
 
-ReadOutcome readScriptBytes(const TemplateSet &set, std::string_view bytes, const std::string &title,
-                            Language language)
+ReadOutcome readScriptBytes(const TemplateSet &set, std::string_view bytes, const std::string &title, Language language)
 {
     ReadOutcome out;
     // In the template's encoding, which is the one the Save wrote it in.

@@ -11,16 +11,6 @@ namespace vantrel {
 
 namespace {
 
-bool rowRuns(const Setting &s, const FormValues &v)
-{
-    switch (s.condition) {
-    case SettingCondition::Always: return true;
-    case SettingCondition::WhenVariable: return v.variableRecipient;
-    case SettingCondition::WhenReply: return v.reply;
-    }
-    return false;
-}
-
 std::string_view searchTextOf(const Setting &s, const FormValues &v)
 {
     return s.searchText ? std::string_view(s.searchText) : std::string_view(v.*s.searchField);
@@ -63,7 +53,7 @@ TextBuffer fillTemplate(std::shared_ptr<const std::string> loadedTemplate, const
     const std::string_view loaded = *loadedTemplate;
     TextBuffer buf(std::move(loadedTemplate));
     for (const auto &s : settingsTable()) {
-        if (s.place != SettingPlace::Template || !rowRuns(s, values))
+        if (s.place != SettingPlace::Template || !settingIsWritten(s, values))
             continue;
         buf.selectFirst(searchTextOf(s, values));
         buf.replaceSelection(valueOf(s, values));

@@ -22,36 +22,40 @@ constexpr Setting templateText(const char *key, const char *variable, const char
                                std::string V::*text, Texts defaults, Texts name, C when = C::Always,
                                Check check = Check::OneLine)
 {
-    return {key,     variable, terminator, P::Template, F::HereDocument, search, nullptr, text, nullptr, K::Text, when,
-            defaults, check,   0,          0,           name,            {}};
+    return {key,  variable, terminator, P::Template, F::HereDocument, search, nullptr,
+            text, nullptr,  K::Text,    when,        defaults,        check,  0,
+            0,    name,     {}};
 }
-constexpr Setting pageText(const char *key, const char *variable, const char *terminator,
-                           std::string V::*searched, std::string V::*text, Texts name)
+constexpr Setting pageText(const char *key, const char *variable, const char *terminator, std::string V::*searched,
+                           std::string V::*text, Texts name)
 {
-    return {key, variable, terminator, P::Template, F::PageHereDocument, nullptr, searched, text, nullptr, K::Text,
-            C::Always, {}, Check::AnyText, 0, 0, name, {}};
+    return {key,     variable, terminator, P::Template, F::PageHereDocument, nullptr, searched, text,
+            nullptr, K::Text,  C::Always,  {},          Check::AnyText,      0,       0,        name,
+            {}};
 }
 constexpr Setting templateFlag(const char *key, const char *variable, const char *search, bool V::*flag, Texts name)
 {
-    return {key,  variable, nullptr, P::Template, F::QuotedFlag, search, nullptr, nullptr, flag, K::Flag, C::Always,
-            {"0", "0"}, Check::OneLine, 0, 0, name, {}};
+    return {key,     variable, nullptr, P::Template, F::QuotedFlag, search,         nullptr,
+            nullptr, flag,     K::Flag, C::Always,   {"0", "0"},    Check::OneLine, 0,
+            0,       name,     {}};
 }
 constexpr Setting keptNumber(const char *key, const char *variable, std::string V::*text, const char *value,
                              long long least, long long most, Texts name, Texts explanation)
 {
-    return {key,           variable, nullptr, P::KeptByHand, F::Literal, nullptr, nullptr, text, nullptr, K::Number,
-            C::Always,     {value, value}, Check::WholeNumber, least, most, name, explanation};
+    return {key,       variable,  nullptr,        P::KeptByHand,      F::Literal, nullptr, nullptr, text,       nullptr,
+            K::Number, C::Always, {value, value}, Check::WholeNumber, least,      most,    name,    explanation};
 }
 constexpr Setting keptText(const char *key, const char *variable, std::string V::*text, Texts defaults, Check check,
                            Texts name, Texts explanation)
 {
-    return {key,     variable, nullptr, P::KeptByHand, F::Literal, nullptr, nullptr, text, nullptr, K::Text, C::Always,
-            defaults, check,   0,       0,             name,       explanation};
+    return {key,     variable,  nullptr,  P::KeptByHand, F::Literal, nullptr, nullptr, text,       nullptr,
+            K::Text, C::Always, defaults, check,         0,          0,       name,    explanation};
 }
 
 // The replacement series keeps its designed order; the settings kept by hand follow in the
 // order of the script's settings block. Adding one: a row here, its line in settings.pl, its
 // member in FormValues and its paragraph in the help text.
+// clang-format off
 const std::array kSettings = {
     pageText("header", "$PAGE_HEADER", "VANTREL_PAGE_HEADER_END", &V::defaultHeader, &V::editedHeader,
              {"Header", "Header"}),
@@ -126,6 +130,7 @@ const std::array kSettings = {
              {"De taal van het script voor bezoekers wier browser Nederlands noch Engels vraagt: nl of en.",
               "The script's language for visitors whose browser asks for neither Dutch nor English: nl or en."}),
 };
+// clang-format on
 
 bool isAsciiAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -203,7 +208,8 @@ Verdict checkTitle(std::string_view title)
 
 bool isAtom(char c)
 {
-    return isAsciiAlpha(c) || isAsciiDigit(c) || std::string_view("!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos;
+    return isAsciiAlpha(c) || isAsciiDigit(c) ||
+           std::string_view("!#$%&'*+/=?^_`{|}~-").find(c) != std::string_view::npos;
 }
 bool isLabel(std::string_view label)
 {
@@ -335,7 +341,7 @@ Verdict checkThanksPage(std::string_view page)
         const std::string_view host = page.substr(page.find("//") + 2);
         plain = plain && !host.empty() && host.front() != '/' && host.front() != '?' && host.front() != '#';
     } else {
-        plain = plain && page.size() >= 1 && page.front() == '/' && !page.starts_with("//");
+        plain = plain && page.front() == '/' && !page.starts_with("//");
     }
     if (!plain)
         return refuse("moet een http(s)-adres zijn of een pad dat met één / begint, zonder spaties",
@@ -376,17 +382,17 @@ Verdict checkValue(const Setting &s, std::string_view text)
     return {};
 }
 
-bool written(const Setting &s, const FormValues &v)
+} // namespace
+
+bool settingIsWritten(const Setting &setting, const FormValues &values)
 {
-    switch (s.condition) {
+    switch (setting.condition) {
     case C::Always: return true;
-    case C::WhenVariable: return v.variableRecipient;
-    case C::WhenReply: return v.reply;
+    case C::WhenVariable: return values.variableRecipient;
+    case C::WhenReply: return values.reply;
     }
     return false;
 }
-
-} // namespace
 
 std::span<const Setting> settingsTable() { return kSettings; }
 
@@ -420,8 +426,9 @@ bool setSettingText(const Setting &setting, FormValues &values, std::string_view
 std::string englishHeader(std::string_view header)
 {
     std::string out(header);
-    for (auto [dutch, english] : {std::pair<std::string_view, std::string_view>{"<html lang=\"nl\">", "<html lang=\"en\">"},
-                                  {"<title>Formulier</title>", "<title>Form</title>"}})
+    for (auto [dutch, english] :
+         {std::pair<std::string_view, std::string_view>{"<html lang=\"nl\">", "<html lang=\"en\">"},
+          {"<title>Formulier</title>", "<title>Form</title>"}})
         if (const auto at = out.find(dutch); at != std::string::npos)
             out.replace(at, dutch.size(), english);
     return out;
@@ -443,7 +450,7 @@ std::string_view keptLineOf(std::string_view script, const Setting &setting)
 std::optional<Refusal> refusalOf(const FormValues &values)
 {
     for (const auto &s : kSettings) {
-        if (!written(s, values))
+        if (!settingIsWritten(s, values))
             continue;
         // A flag's setting checks the text it writes (the variable recipient's statement).
         if (s.kind == K::Flag && !s.text)

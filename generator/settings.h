@@ -40,16 +40,16 @@ enum class SettingCondition { Always, WhenVariable, WhenReply };
 
 // What a value must be for a Save to write it.
 enum class SettingCheck {
-    OneLine,        // any text without a line break
-    AnyText,        // the page header and footer
-    Title,          // a plain file name, none of the program's own files
-    Recipients,     // addresses separated by commas
-    WholeNumber,    // digits, within least..most
-    FieldName,      // a plain form field name
-    Origins,        // scheme://host[:port], separated by blanks
-    ThanksPage,     // empty, an http(s) address, or a path starting with exactly one /
-    LanguageCode,   // nl or en
-    Folder,         // empty or a path; no quote, backslash or control character
+    OneLine,      // any text without a line break
+    AnyText,      // the page header and footer
+    Title,        // a plain file name, none of the program's own files
+    Recipients,   // addresses separated by commas
+    WholeNumber,  // digits, within least..most
+    FieldName,    // a plain form field name
+    Origins,      // scheme://host[:port], separated by blanks
+    ThanksPage,   // empty, an http(s) address, or a path starting with exactly one /
+    LanguageCode, // nl or en
+    Folder,       // empty or a path; no quote, backslash or control character
 };
 
 // One setting an author gives. The table of them drives the Save's replacement series, the
@@ -82,6 +82,9 @@ struct Setting {
 std::span<const Setting> settingsTable();
 
 const Setting *settingByKey(std::string_view key);
+
+// Whether a Save writes it: its condition holds (the variable recipient's box, the reply's).
+bool settingIsWritten(const Setting &setting, const FormValues &values);
 
 // The value as text: a flag as "1" or "0".
 std::string settingText(const Setting &setting, const FormValues &values);

@@ -38,8 +38,8 @@ const char *kindName(vantrel::SettingKind kind)
 int listTable()
 {
     for (const auto &s : vantrel::settingsTable())
-        std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%lld\t%lld\n", s.key, s.perlVariable, placeName(s.place),
-                    kindName(s.kind), s.defaults.dutch, s.defaults.english, s.least, s.most);
+        std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%lld\t%lld\n", s.key, s.perlVariable, placeName(s.place), kindName(s.kind),
+                    s.defaults.dutch, s.defaults.english, s.least, s.most);
     return 0;
 }
 
@@ -60,7 +60,8 @@ int main(int argc, char **argv)
     if (argc == 2 && std::string_view(argv[1]) == "--list")
         return listTable();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gen_script FOLDER [--english] [--unchecked] [key=value ...] | gen_script --list\n");
+        std::fprintf(stderr,
+                     "usage: gen_script FOLDER [--english] [--unchecked] [key=value ...] | gen_script --list\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -96,9 +97,9 @@ int main(int argc, char **argv)
             return 2;
         }
         // A flag is on only for 1, as the tests have always had it.
-        if (!vantrel::setSettingText(*setting, v, setting->kind == vantrel::SettingKind::Flag && value != "1"
-                                                      ? std::string_view("0")
-                                                      : value))
+        if (!vantrel::setSettingText(*setting, v,
+                                     setting->kind == vantrel::SettingKind::Flag && value != "1" ? std::string_view("0")
+                                                                                                 : value))
             return 2;
     }
     if (const auto refusal = checked ? vantrel::refusalOf(v) : std::nullopt) {

@@ -412,7 +412,8 @@ void TestGeneratedInput::everyFieldSetRunsOrIsRefused()
         again.title += "-again";
         const SaveOutcome resaved = saveScript(set, again, folder.toStdString());
         QVERIFY2(resaved.ok, qPrintable(what + ": " + QString::fromStdString(resaved.detail)));
-        QVERIFY2(readFile(QString::fromStdString(resaved.path)) == written, qPrintable(what + ": saved again, other bytes"));
+        QVERIFY2(readFile(QString::fromStdString(resaved.path)) == written,
+                 qPrintable(what + ": saved again, other bytes"));
     }
     qInfo("%d saved and read back, %d refused", saved, refused);
     // Both roads were taken.

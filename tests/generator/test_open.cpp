@@ -108,24 +108,28 @@ void TestOpen::readable_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("same"); // a Save gives the file's bytes back
-    QTest::newRow("saved as it is") << Edit([](QByteArray &) {}) << "mails_per_hour" << "100" << true;
-    QTest::newRow("a number edited by hand") << Edit([](QByteArray &s) {
-        replaceLine(s, "my $SPOOL_LIMIT = ", "my $SPOOL_LIMIT = 5000;");
-    }) << "spool_limit" << "5000" << true;
-    QTest::newRow("a number grouped as earlier scripts had it") << Edit([](QByteArray &s) {
-        replaceLine(s, "my $SPOOL_LIMIT = ", "my $SPOOL_LIMIT = 10_000_000;");
-    }) << "spool_limit" << "10000000" << false;
-    QTest::newRow("a script from before a setting") << Edit([](QByteArray &s) {
-        replaceLine(s, "my $THANKS_URL = ", "");
-    }) << "thanks_url" << "" << false;
+    QTest::newRow("saved as it is") << Edit([](QByteArray &) {}) << "mails_per_hour"
+                                    << "100" << true;
+    QTest::newRow("a number edited by hand")
+        << Edit([](QByteArray &s) { replaceLine(s, "my $SPOOL_LIMIT = ", "my $SPOOL_LIMIT = 5000;"); }) << "spool_limit"
+        << "5000" << true;
+    QTest::newRow("a number grouped as earlier scripts had it")
+        << Edit([](QByteArray &s) { replaceLine(s, "my $SPOOL_LIMIT = ", "my $SPOOL_LIMIT = 10_000_000;"); })
+        << "spool_limit"
+        << "10000000" << false;
+    QTest::newRow("a script from before a setting")
+        << Edit([](QByteArray &s) { replaceLine(s, "my $THANKS_URL = ", ""); }) << "thanks_url"
+        << "" << false;
     QTest::newRow("Windows line ends throughout") << Edit([](QByteArray &s) {
         s.chop(2);
         s.replace("\n", "\r\n");
         s += "\r\n";
-    }) << "subject" << "Brennock CGI handler result" << false;
+    }) << "subject"
+                                                  << "Brennock CGI handler result" << false;
     QTest::newRow("variable recipient") << Edit([](QByteArray &s) {
         replaceLine(s, "$recipient = ", "$recipient = ('to');");
-    }) << "variable" << "1" << true;
+    }) << "variable"
+                                        << "1" << true;
 }
 
 void TestOpen::readable()
@@ -157,34 +161,36 @@ void TestOpen::unreadable_data()
     QTest::newRow("a text's opening line edited") << Edit([](QByteArray &s) {
         replaceLine(s, "chomp(my $SUBJECT = ", "chomp(my $SUBJECT = <<\"VANTREL_SUBJECT\");");
     }) << QByteArray("chomp(my $SUBJECT = ") << "no longer as Vantrel writes it";
-    QTest::newRow("a text that does not end") << Edit([](QByteArray &s) {
-        s.replace("\nVANTREL_THANKS\n", "\n");
-    }) << QByteArray("chomp(my $THANKS = ") << "does not end in VANTREL_THANKS";
+    QTest::newRow("a text that does not end") << Edit([](QByteArray &s) { s.replace("\nVANTREL_THANKS\n", "\n"); })
+                                              << QByteArray("chomp(my $THANKS = ") << "does not end in VANTREL_THANKS";
     QTest::newRow("a text gone") << Edit([](QByteArray &s) {
         const qsizetype at = s.indexOf("chomp(my $VERSION_TEXT");
         s.remove(at, s.indexOf("VANTREL_VERSION\n", at + 40) + 16 - at);
-    }) << QByteArray("VANTREL_THANKS") << "$VERSION_TEXT belongs here";
+    }) << QByteArray("VANTREL_THANKS")
+                                 << "$VERSION_TEXT belongs here";
     QTest::newRow("a flag not 1 or 0") << Edit([](QByteArray &s) {
         replaceLine(s, "my $SEND_REPLY = ", "my $SEND_REPLY = 1;");
-    }) << QByteArray("my $SEND_REPLY = ") << "must be '1' or '0'";
-    QTest::newRow("the two show flags disagree") << Edit([](QByteArray &s) {
-        replaceLine(s, "my $SHOW_ON_MISSING = ", "my $SHOW_ON_MISSING = '1';");
-    }) << QByteArray("my $SHOW_ON_MISSING = ") << "differs";
-    QTest::newRow("a recipient statement of its own") << Edit([](QByteArray &s) {
-        replaceLine(s, "$recipient = ", "$recipient = 'sales';");
-    }) << QByteArray("$recipient = ") << "must be";
+    }) << QByteArray("my $SEND_REPLY = ")
+                                       << "must be '1' or '0'";
+    QTest::newRow("the two show flags disagree")
+        << Edit([](QByteArray &s) { replaceLine(s, "my $SHOW_ON_MISSING = ", "my $SHOW_ON_MISSING = '1';"); })
+        << QByteArray("my $SHOW_ON_MISSING = ") << "differs";
+    QTest::newRow("a recipient statement of its own")
+        << Edit([](QByteArray &s) { replaceLine(s, "$recipient = ", "$recipient = 'sales';"); })
+        << QByteArray("$recipient = ") << "must be";
     QTest::newRow("a number in words") << Edit([](QByteArray &s) {
         replaceLine(s, "my $MAILS_PER_HOUR = ", "my $MAILS_PER_HOUR = 'veel';");
-    }) << QByteArray("my $MAILS_PER_HOUR = ") << "not a whole number";
-    QTest::newRow("a text in double quotes") << Edit([](QByteArray &s) {
-        replaceLine(s, "my $HONEYPOT = ", "my $HONEYPOT = \"veld\";");
-    }) << QByteArray("my $HONEYPOT = ") << "not a plain text";
-    QTest::newRow("a text with an escape") << Edit([](QByteArray &s) {
-        replaceLine(s, "my $PRIVATE_DIR = ", "my $PRIVATE_DIR = '/it\\'s';");
-    }) << QByteArray("my $PRIVATE_DIR = ") << "not a plain text";
-    QTest::newRow("a statement without its ;") << Edit([](QByteArray &s) {
-        replaceLine(s, "my $LANGUAGE = ", "my $LANGUAGE = 'en'");
-    }) << QByteArray("my $LANGUAGE = ") << "does not end in ;";
+    }) << QByteArray("my $MAILS_PER_HOUR = ")
+                                       << "not a whole number";
+    QTest::newRow("a text in double quotes")
+        << Edit([](QByteArray &s) { replaceLine(s, "my $HONEYPOT = ", "my $HONEYPOT = \"veld\";"); })
+        << QByteArray("my $HONEYPOT = ") << "not a plain text";
+    QTest::newRow("a text with an escape")
+        << Edit([](QByteArray &s) { replaceLine(s, "my $PRIVATE_DIR = ", "my $PRIVATE_DIR = '/it\\'s';"); })
+        << QByteArray("my $PRIVATE_DIR = ") << "not a plain text";
+    QTest::newRow("a statement without its ;")
+        << Edit([](QByteArray &s) { replaceLine(s, "my $LANGUAGE = ", "my $LANGUAGE = 'en'"); })
+        << QByteArray("my $LANGUAGE = ") << "does not end in ;";
 }
 
 void TestOpen::unreadable()

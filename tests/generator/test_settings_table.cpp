@@ -56,8 +56,8 @@ void TestSettingsTable::settingsBlockHoldsEveryRowAndNoOther()
     const QString block = script.mid(start);
 
     std::set<QString> declared;
-    for (const auto &m : QRegularExpression(R"(^(?:chomp\()?my (\$\w+) = )", QRegularExpression::MultilineOption)
-                             .globalMatch(block))
+    for (const auto &m :
+         QRegularExpression(R"(^(?:chomp\()?my (\$\w+) = )", QRegularExpression::MultilineOption).globalMatch(block))
         declared.insert(m.captured(1));
     std::set<QString> inTable;
     for (const auto &s : settingsTable()) {
@@ -94,7 +94,8 @@ void TestSettingsTable::helpTextListsEveryHandKeptSetting()
     QVERIFY(!help.isEmpty());
     // Once in the English part and once in the Dutch one, as the script holds them.
     std::map<QString, int> listed;
-    for (const auto &m : QRegularExpression(R"(^my \$\w+ = .*;$)", QRegularExpression::MultilineOption).globalMatch(help))
+    for (const auto &m :
+         QRegularExpression(R"(^my \$\w+ = .*;$)", QRegularExpression::MultilineOption).globalMatch(help))
         ++listed[m.captured(0)];
     std::map<QString, int> expected;
     for (const auto &s : settingsTable())

@@ -12,7 +12,7 @@ use MIME::Base64 ();
 
 our @EXPORT = qw(data_dir generate run_cgi post_form urlencode multipart mails clear_mails
                  fail_mail_with parse_mail slurp spew page_of capture_program set_setting private_dir_of
-                 run_shell spooled forget_budget);
+                 run_shell spooled forget_budget settings_table);
 
 my $WORK = tempdir('mailer-test-XXXXXX', TMPDIR => 1, CLEANUP => 1);
 my $CAPTURE_DIR = "$WORK/captured";
@@ -99,6 +99,21 @@ sub set_setting {
     system($^X, $tool, $script, map { "$_=$settings{$_}" } sort keys %settings) == 0
         or die "$tool failed for $script\n";
     chmod 0755, $script or die $!;
+}
+
+# The program's table of settings, as the program itself lists it: one hash per setting
+# (key, variable, place, kind, dutch, english, least, most).
+sub settings_table {
+    my $gen = $ENV{VANTREL_GEN_SCRIPT} or die "VANTREL_GEN_SCRIPT is not set\n";
+    open my $in, '-|', $gen, '--list' or die "$gen: $!";
+    my @rows = map {
+        chomp;
+        my %row;
+        @row{qw(key variable place kind dutch english least most)} = split /\t/, $_, -1;
+        \%row;
+    } <$in>;
+    close $in or die "$gen --list failed (status $?)\n";
+    return @rows;
 }
 
 my %private;
