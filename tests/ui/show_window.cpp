@@ -44,7 +44,8 @@ int main(int argc, char *argv[])
     else if (which == u"about")
         registry.show<vantrel::ui::AboutWindow>();
     else {
-        std::fprintf(stderr, "usage: show_window startup|main|main-en|unsaved|unsaved-en|help|about [PROGRAM_FOLDER [TAB]]\n");
+        std::fprintf(stderr,
+                     "usage: show_window startup|main|main-en|unsaved|unsaved-en|help|about [PROGRAM_FOLDER [TAB]]\n");
         return 2;
     }
     return QApplication::exec();
