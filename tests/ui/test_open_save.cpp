@@ -6,6 +6,7 @@
 #include "ui/document_texts.h"
 #include "ui/layout_tables.h"
 #include "ui/main_window.h"
+#include "ui/platform/file_chooser.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
@@ -223,7 +224,7 @@ private slots:
     void closingWithChangesAsksFirst();
     void savingOverAnotherFileAsksFirst_data();
     void savingOverAnotherFileAsksFirst();
-    void recentScriptsAreListedAndOpen();
+    void openAndTheRecentScriptsOnTheMenu();
     void englishFieldsShowTheEnglishDefaults();
 
 private:
@@ -511,7 +512,7 @@ void TestOpenSave::savingOverAnotherFileAsksFirst()
     }
 }
 
-void TestOpenSave::recentScriptsAreListedAndOpen()
+void TestOpenSave::openAndTheRecentScriptsOnTheMenu()
 {
     // The script stays where it was saved from: copied out before its program folder goes.
     QTemporaryDir elsewhere;
@@ -524,10 +525,26 @@ void TestOpenSave::recentScriptsAreListedAndOpen()
         writer.save(w);
         QVERIFY(QFile::copy(writer.script(QStringLiteral("recent")), path));
     }
-    // The next run lists it first once it was opened, and opens it from the menu.
+    // Open on the menu asks for the file in the program folder; a cancelled choice opens
+    // nothing, a chosen one opens it, and the next run lists it first.
     {
         Program first;
-        QVERIFY(first.main()->openScript(path));
+        MainWindow *w = first.main();
+        QStringList asked;
+        QString chosen;
+        const auto previous = ui::setFileChooser([&](QWidget *, const QString &title, const QString &folder) {
+            asked << title + u' ' + folder;
+            return chosen;
+        });
+        QAction *open = w->findChild<QAction *>(QStringLiteral("miOpen"));
+        open->trigger();
+        QCOMPARE(w->currentScript(), QString());
+        chosen = path;
+        open->trigger();
+        ui::setFileChooser(previous);
+        const QString expected = QStringLiteral("Script openen ") + first.folder.path();
+        QCOMPARE(asked, (QStringList{expected, expected}));
+        QCOMPARE(w->currentScript(), QFileInfo(path).absoluteFilePath());
     }
     Program next;
     MainWindow *w = next.main();
