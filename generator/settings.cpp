@@ -22,39 +22,85 @@ constexpr Setting templateText(const char *key, const char *variable, const char
                                std::string V::*text, Texts defaults, Texts name, C when = C::Always,
                                Check check = Check::OneLine)
 {
-    return {key,  variable, terminator, P::Template, F::HereDocument, search, nullptr,
-            text, nullptr,  K::Text,    when,        defaults,        check,  0,
-            0,    name,     {}};
+    return {.key = key,
+            .perlVariable = variable,
+            .terminator = terminator,
+            .place = P::Template,
+            .form = F::HereDocument,
+            .searchText = search,
+            .text = text,
+            .kind = K::Text,
+            .condition = when,
+            .defaults = defaults,
+            .check = check,
+            .name = name};
 }
 constexpr Setting pageText(const char *key, const char *variable, const char *terminator, std::string V::*searched,
                            std::string V::*text, Texts name)
 {
-    return {key,     variable, terminator, P::Template, F::PageHereDocument, nullptr, searched, text,
-            nullptr, K::Text,  C::Always,  {},          Check::AnyText,      0,       0,        name,
-            {}};
+    return {.key = key,
+            .perlVariable = variable,
+            .terminator = terminator,
+            .place = P::Template,
+            .form = F::PageHereDocument,
+            .searchField = searched,
+            .text = text,
+            .kind = K::Text,
+            .condition = C::Always,
+            .check = Check::AnyText,
+            .name = name};
 }
 constexpr Setting templateFlag(const char *key, const char *variable, const char *search, bool V::*flag, Texts name)
 {
-    return {key,     variable, nullptr, P::Template, F::QuotedFlag, search,         nullptr,
-            nullptr, flag,     K::Flag, C::Always,   {"0", "0"},    Check::OneLine, 0,
-            0,       name,     {}};
+    return {.key = key,
+            .perlVariable = variable,
+            .place = P::Template,
+            .form = F::QuotedFlag,
+            .searchText = search,
+            .flag = flag,
+            .kind = K::Flag,
+            .condition = C::Always,
+            .defaults = {"0", "0"},
+            .check = Check::OneLine,
+            .name = name};
 }
 constexpr Setting keptNumber(const char *key, const char *variable, std::string V::*text, const char *value,
                              long long least, long long most, Texts name, Texts explanation)
 {
-    return {key,       variable,  nullptr,        P::KeptByHand,      F::Literal, nullptr, nullptr, text,       nullptr,
-            K::Number, C::Always, {value, value}, Check::WholeNumber, least,      most,    name,    explanation};
+    return {.key = key,
+            .perlVariable = variable,
+            .place = P::KeptByHand,
+            .form = F::Literal,
+            .text = text,
+            .kind = K::Number,
+            .condition = C::Always,
+            .defaults = {value, value},
+            .check = Check::WholeNumber,
+            .least = least,
+            .most = most,
+            .name = name,
+            .explanation = explanation};
 }
 constexpr Setting keptText(const char *key, const char *variable, std::string V::*text, Texts defaults, Check check,
                            Texts name, Texts explanation)
 {
-    return {key,     variable,  nullptr,  P::KeptByHand, F::Literal, nullptr, nullptr, text,       nullptr,
-            K::Text, C::Always, defaults, check,         0,          0,       name,    explanation};
+    return {.key = key,
+            .perlVariable = variable,
+            .place = P::KeptByHand,
+            .form = F::Literal,
+            .text = text,
+            .kind = K::Text,
+            .condition = C::Always,
+            .defaults = defaults,
+            .check = check,
+            .name = name,
+            .explanation = explanation};
 }
 
 // The replacement series keeps its designed order; the settings kept by hand follow in the
-// order of the script's settings block. Adding one: a row here, its line in settings.pl, its
-// member in FormValues and its paragraph in the help text.
+// order of the script's settings block. Adding one: a row here with its member in FormValues,
+// its line in settings.pl, its key in the script's --settings and, kept by hand, its paragraph
+// in the help text; the tests name whichever is missing.
 // clang-format off
 const std::array kSettings = {
     pageText("header", "$PAGE_HEADER", "VANTREL_PAGE_HEADER_END", &V::defaultHeader, &V::editedHeader,
@@ -63,16 +109,17 @@ const std::array kSettings = {
              {"Footer", "Footer"}),
     templateText("recipients", "$RECIPIENTS", "VANTREL_RECIPIENTS", kSampleRecipient, &V::recipient, {"", ""},
                  {"Ontvanger (e-mail adres)", "Recipient (e-mail address)"}, C::Always, Check::Recipients),
-    Setting{"variable", "$recipient", nullptr, P::Template, F::RecipientStatement, nullptr, &V::varText,
-            &V::var2Text, &V::variableRecipient, K::Flag, C::WhenVariable, {"0", "0"}, Check::OneLine, 0, 0,
-            {"Variabel", "Variant"}, {}},
+    // On, it writes its statement over the designed one (both hidden fields of the window).
+    Setting{.key = "variable", .perlVariable = "$recipient", .place = P::Template, .form = F::RecipientStatement,
+            .searchField = &V::varText, .text = &V::var2Text, .flag = &V::variableRecipient, .kind = K::Flag,
+            .condition = C::WhenVariable, .defaults = {"0", "0"}, .check = Check::OneLine, .name = {"Variabel", "Variant"}},
     templateText("subject", "$SUBJECT", "VANTREL_SUBJECT", "Form Results", &V::subject,
                  {designed::kSubject, "Message from the web site's form"}, {"Onderwerp", "Subject"}),
     templateText("thanks", "$THANKS", "VANTREL_THANKS", "BDank u wel voor uw medewerking.", &V::thanks,
                  {designed::kThanks, "Your e-mail has been sent!"}, {"Bedankbericht", "Thanks message"}),
-    Setting{"perl", "", nullptr, P::Template, F::InterpreterLine, "#!/usr/bin/perl", nullptr, &V::perlLine, nullptr,
-            K::Text, C::Always, {designed::kPerlLine, designed::kPerlLine}, Check::OneLine, 0, 0,
-            {"PERL pad", "PERL path"}, {}},
+    Setting{.key = "perl", .perlVariable = "", .place = P::Template, .form = F::InterpreterLine,
+            .searchText = "#!/usr/bin/perl", .text = &V::perlLine, .kind = K::Text, .condition = C::Always,
+            .defaults = {designed::kPerlLine, designed::kPerlLine}, .check = Check::OneLine, .name = {"PERL pad", "PERL path"}},
     templateText("version", "$VERSION_TEXT", "VANTREL_VERSION", "12.0", &V::version,
                  {designed::kVersion, designed::kVersion}, {"Versie", "Version"}),
     templateText("mailprog", "$MAIL_PROGRAM", "VANTREL_MAIL_PROGRAM", "/usr/sbin/sendmail", &V::mailProgram,
@@ -91,8 +138,8 @@ const std::array kSettings = {
                  {"Laat variabelen nogmaals zien", "Show vars again"}),
     templateFlag("show_missing", "$SHOW_ON_MISSING", "a070", &V::showValues,
                  {"Laat variabelen nogmaals zien", "Show vars again"}),
-    Setting{"title", "", nullptr, P::FileName, F::NotInScript, nullptr, nullptr, &V::title, nullptr, K::Text,
-            C::Always, {"", ""}, Check::Title, 0, 0, {"Titel", "Title"}, {}},
+    Setting{.key = "title", .perlVariable = "", .place = P::FileName, .form = F::NotInScript, .text = &V::title,
+            .kind = K::Text, .condition = C::Always, .defaults = {"", ""}, .check = Check::Title, .name = {"Titel", "Title"}},
 
     keptNumber("mails_per_hour", "$MAILS_PER_HOUR", &V::mailsPerHour, "100", 0, 100'000,
                {"Mails per uur", "Mails per hour"},

@@ -55,27 +55,27 @@ enum class SettingCheck {
 // One setting an author gives. The table of them drives the Save's replacement series, the
 // reader, the command-line front end, the window's binding and the tests.
 struct Setting {
-    const char *key;          // as gen_script's key=value and the script's --settings name it
-    const char *perlVariable; // "$SUBJECT"; empty for the title and the interpreter line
-    const char *terminator;   // the here-document's, for the two here-document forms
-    SettingPlace place;
-    SettingForm form;
+    const char *key = "";             // as gen_script's key=value and the script's --settings name it
+    const char *perlVariable = "";    // "$SUBJECT"; empty for the title and the interpreter line
+    const char *terminator = nullptr; // the here-document's, for the two here-document forms
+    SettingPlace place = SettingPlace::Template;
+    SettingForm form = SettingForm::HereDocument;
     // What the Save overwrites in the template: a fixed text, or the text a value holds.
-    const char *searchText;
-    std::string FormValues::*searchField;
+    const char *searchText = nullptr;
+    std::string FormValues::*searchField = nullptr;
     // The value it reads: a text (Text, Number) or a flag (Flag, written as "1" or "0").
-    std::string FormValues::*text;
-    bool FormValues::*flag;
-    SettingKind kind;
-    SettingCondition condition;
+    std::string FormValues::*text = nullptr;
+    bool FormValues::*flag = nullptr;
+    SettingKind kind = SettingKind::Text;
+    SettingCondition condition = SettingCondition::Always;
     // Its default in each language; the header and footer come from the loaded templates.
-    Texts defaults;
-    SettingCheck check;
-    long long least; // WholeNumber
-    long long most;
-    Texts name; // how a refusal names it
+    Texts defaults = {};
+    SettingCheck check = SettingCheck::OneLine;
+    long long least = 0; // WholeNumber
+    long long most = 0;
+    Texts name = {}; // how a refusal names it
     // One line on what it does, for the window and the help text.
-    Texts explanation;
+    Texts explanation = {};
 };
 
 // Every setting, in the order of the replacement series, then those kept by hand.

@@ -122,7 +122,9 @@ sub private_dir_of { $private{ $_[0] } }
 # Writes a script through the program's Save with the given field values and returns its path.
 # The mail program defaults to the recorder, the private folder to a fresh one of the test's
 # (private => undef keeps the script's own default); other hand-kept settings go by their name
-# in the script (MAILS_PER_HOUR => 2).
+# in the script, as Perl source (MAILS_PER_HOUR => 2, THANKS_URL => q{'/dank.html'}). Those the
+# program can write (a number, a plain text between quotes) go in through its Save; any other,
+# such as an expression, is edited into the saved script as a text editor would.
 sub generate {
     my (%values) = @_;
     my %hand = map { ($_ => delete $values{$_}) } grep { /\A[A-Z_]+\z/ } keys %values;
@@ -135,16 +137,24 @@ sub generate {
     }
     $values{mailprog} = capture_program() unless exists $values{mailprog};
     $values{title} = 'form' . ++$counter unless exists $values{title};
+    my $own_private = defined $private && !exists $hand{PRIVATE_DIR};
+    $hand{PRIVATE_DIR} = "'$private'" if $own_private;
+    for my $row (grep { $_->{place} eq 'kept' } settings_table()) {
+        (my $name = $row->{variable}) =~ s/\A\$//;
+        next unless exists $hand{$name};
+        my $source = $hand{$name};
+        my ($text) = $row->{kind} eq 'number' ? $source =~ /\A([0-9]+)\z/ : $source =~ /\A'([^'\\]*)'\z/;
+        next unless defined $text;
+        $values{ $row->{key} } = $text;
+        delete $hand{$name};
+    }
     my @args = map { "$_=$values{$_}" } sort keys %values;
     # Unchecked: these tests are of how the script meets any value, refused ones too.
     open my $out, '-|', $gen, $TEMPLATES, '--unchecked', @args or die "$gen: $!";
     my $path = do { local $/; <$out> };
     close $out or die "gen_script failed (status $?) for @args\n";
     chomp $path;
-    if (defined $private && !exists $hand{PRIVATE_DIR}) {
-        $hand{PRIVATE_DIR} = "'$private'";
-        $private{$path} = $private;
-    }
+    $private{$path} = $private if $own_private;
     set_setting($path, %hand) if %hand;
     return $path;
 }
