@@ -29,7 +29,8 @@ done
 
 # Exec takes the program as a quoted argument: \ " ` $ get a backslash inside the
 # quotes, then the entry's string escapes double every backslash and spell a tab
-# \t, and % is doubled so it is not read as a field code. TryExec is a plain string.
+# \t, and % is doubled so it is not read as a field code; the entry's own %f, the script
+# a desktop opens with it, follows. TryExec is a plain string.
 exec_value=$(printf '%s\n' "$program" |
     sed -e 's/[\\"`$]/\\&/g' -e 's/^/"/' -e 's/$/"/' -e 's/\\/\\\\/g' -e 's/\t/\\t/g' -e 's/%/%%/g')
 tryexec_value=$(printf '%s\n' "$program" | sed -e 's/\\/\\\\/g' -e 's/\t/\\t/g')
@@ -43,7 +44,7 @@ VANTREL_EXEC=$exec_value VANTREL_TRYEXEC=$tryexec_value awk '
     /^#/ { next }
     /^TryExec=/ { next }
     /^Exec=/ {
-        print "Exec=" ENVIRON["VANTREL_EXEC"]
+        print "Exec=" ENVIRON["VANTREL_EXEC"] " %f"
         print "TryExec=" ENVIRON["VANTREL_TRYEXEC"]
         next
     }

@@ -1,21 +1,30 @@
 #include "ui/main_window.h"
 
+#include "generator/messages.h"
+#include "generator/script_reader.h"
 #include "generator/script_writer.h"
+#include "generator/settings.h"
 #include "ui/about_window.h"
+#include "ui/document_texts.h"
 #include "ui/help_window.h"
 #include "ui/layout_tables.h"
 #include "ui/messages.h"
 #include "ui/pictures.h"
 #include "ui/platform/captions.h"
 #include "ui/platform/controls.h"
+#include "ui/platform/file_chooser.h"
 #include "ui/platform/line_field.h"
 #include "ui/platform/message_box.h"
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
+#include "ui/recent_scripts.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -24,6 +33,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <new>
@@ -125,6 +135,25 @@ QSize clientAreaHolding(const layout::Window &design)
     return size;
 }
 
+// The place of a template slot in the load order.
+int loadStepOf(TemplateSet::Slot slot)
+{
+    const auto step =
+        std::find_if(kLoadOrder.begin(), kLoadOrder.end(), [slot](const LoadStep &s) { return s.slot == slot; });
+    return static_cast<int>(step - kLoadOrder.begin());
+}
+
+// Whether a control bound to that member shows the setting: its value, or (for the defaults
+// of the header and footer and the designed recipient statement) the text it replaces.
+bool shows(const Setting &setting, const layout::Binding &value)
+{
+    if (const auto *flag = std::get_if<bool FormValues::*>(&value))
+        return setting.flag == *flag;
+    if (const auto *text = std::get_if<std::string FormValues::*>(&value))
+        return setting.text == *text || setting.searchField == *text;
+    return false;
+}
+
 } // namespace
 
 QWidget *MainWindow::named(const char *name) const
@@ -196,6 +225,22 @@ void MainWindow::createControls(const layout::Window &design)
     for (RichTextBox *box : templateBoxes_)
         if (!box)
             throw std::logic_error("the main window's table shows no box for a template");
+    // Every setting an author gives has its control, and every note its field's setting.
+    for (const Setting &setting : settingsTable())
+        if (!controlOf(setting))
+            throw std::logic_error(std::string("the main window has no control for the setting ") + setting.key);
+    for (const layout::Control &c : design.controls) {
+        if (!c.facts.explains)
+            continue;
+        const auto settings = settingsTable();
+        const layout::Binding &field = design.control(c.facts.explains).facts.value;
+        const auto explained =
+            std::find_if(settings.begin(), settings.end(), [&](const Setting &s) { return shows(s, field); });
+        auto *note = qobject_cast<QLabel *>(named(c.name));
+        if (explained == settings.end() || !note)
+            throw std::logic_error(std::string("the note ") + c.name + " explains no setting");
+        notes_.emplace_back(note, &*explained);
+    }
 }
 
 void MainWindow::bindPart(layout::Part part, QWidget *w, const char *name)
@@ -228,20 +273,31 @@ void MainWindow::bindPart(layout::Part part, QWidget *w, const char *name)
 
 void MainWindow::bindValue(const layout::Binding &value, QWidget *w, const char *name)
 {
+    if (std::holds_alternative<std::monostate>(value))
+        return;
+    BoundValue bound{value, w, design_->control(name).tab, {}, {}};
     if (const auto *flag = std::get_if<bool FormValues::*>(&value)) {
         QCheckBox *check = nullptr;
         bindTo(check, w, name);
-        saveReaders_.push_back(
-            [check, member = *flag](FormValues &v) { v.*member = check->checkState() == Qt::Checked; });
+        bound.read = [check, member = *flag](FormValues &v) { v.*member = check->checkState() == Qt::Checked; };
+        bound.write = [check, member = *flag](const FormValues &v) { check->setChecked(v.*member); };
     } else if (const auto *text = std::get_if<std::string FormValues::*>(&value)) {
         if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-            saveReaders_.push_back([edit, member = *text](FormValues &v) { v.*member = edit->text().toStdString(); });
+            bound.read = [edit, member = *text](FormValues &v) { v.*member = edit->text().toStdString(); };
+            bound.write = [edit, member = *text](const FormValues &v) {
+                edit->setText(QString::fromStdString(v.*member));
+                edit->setCursorPosition(0);
+            };
         } else {
             RichTextBox *box = nullptr;
             bindTo(box, w, name);
-            saveReaders_.push_back([box, member = *text](FormValues &v) { v.*member = box->text().toStdString(); });
+            bound.read = [box, member = *text](FormValues &v) { v.*member = box->text().toStdString(); };
+            bound.write = [box, member = *text](const FormValues &v) {
+                box->setPlainText(QString::fromStdString(v.*member));
+            };
         }
     }
+    boundValues_.push_back(std::move(bound));
 }
 
 void MainWindow::applyDesignedLooks(const layout::Window &design)
@@ -270,6 +326,8 @@ void MainWindow::applyDesignedLooks(const layout::Window &design)
             box->setFont(arial(kAsLoadedFontPoints));
             box->setReadOnly(true);
         }
+        if (looks & layout::kNote)
+            w->setFont(arial(kAsLoadedFontPoints));
         if (c.facts.maxLength > 0) {
             auto *edit = qobject_cast<QLineEdit *>(w);
             if (!edit)
@@ -344,6 +402,25 @@ void MainWindow::writeEnglishCaptions()
         if (const char *english = design_->tabs[i].english)
             tabs_->setTabCaption(static_cast<qint16>(i), QString::fromUtf8(english));
     applyEnglishCaptions(*design_, [this](const char *name) { return controls_.value(QString::fromLatin1(name)); });
+    writeNotes();
+    writeScriptMenuCaptions();
+    // The fields take the English defaults, the edited header its English language and title
+    // once it has loaded, and these are what nothing changed means.
+    const FormValues english = valuesAfterLoad(templates_, language());
+    showValues(english, false);
+    if (templates_.loadedCount > loadStepOf(TemplateSet::EditedHeader))
+        editedHeader_->setPlainText(QString::fromStdString(english.editedHeader));
+    unchangedValues_ = currentValues();
+}
+
+void MainWindow::writeNotes()
+{
+    for (const auto &[note, setting] : notes_) {
+        const QString text = QString::fromUtf8(setting->explanation.in(language()));
+        note->setText(text);
+        // A screen reader tells it with the field, as a sighted author reads it under the field.
+        controlOf(*setting)->control->setAccessibleDescription(text);
+    }
 }
 
 // The defaults have no label of their own: they stand under "Header:" and "Footer:" in the
@@ -359,6 +436,18 @@ void MainWindow::showEvent(QShowEvent *event)
     // The English switch writes the captions before the window is shown.
     nameDefaultBoxes();
     QMainWindow::showEvent(event);
+    // The script the program was started with opens once the window is in view, so that a
+    // message about it stands over the window, in the language chosen.
+    if (const QString path = registry_.takeScriptToOpen(); !path.isEmpty())
+        QTimer::singleShot(0, this, [this, path] { openScript(path); });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (mayDiscardChanges())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void MainWindow::connectControls()
@@ -387,7 +476,62 @@ void MainWindow::buildMenu()
 
     connect(info, &QAction::triggered, this, [this] { registry_.show<AboutWindow>(); });
     connect(help, &QAction::triggered, this, [this] { registry_.show<HelpWindow>(); });
-    connect(exit, &QAction::triggered, this, [this] { registry_.exitProgram(); });
+    connect(exit, &QAction::triggered, this, &MainWindow::exitAsked);
+
+    buildScriptMenu(cgi, info);
+}
+
+// Open and the recent scripts stand first in "&CGI", above the designed items.
+void MainWindow::buildScriptMenu(QMenu *menu, QAction *before)
+{
+    openAction_ = new QAction(menu);
+    openAction_->setObjectName(QStringLiteral("miOpen"));
+    menu->insertAction(before, openAction_);
+    recentMenu_ = new QMenu(menu);
+    recentMenu_->setObjectName(QStringLiteral("miRecent"));
+    menu->insertMenu(before, recentMenu_);
+    menu->insertSeparator(before);
+    writeScriptMenuCaptions();
+    connect(openAction_, &QAction::triggered, this, &MainWindow::chooseScriptToOpen);
+    // The list is read when the menu opens, so that it shows what another run added too.
+    connect(menu, &QMenu::aboutToShow, this, &MainWindow::listRecentScripts);
+    listRecentScripts();
+}
+
+void MainWindow::writeScriptMenuCaptions()
+{
+    openAction_->setText(document_texts::kOpen.in(language()));
+    recentMenu_->setTitle(document_texts::kRecent.in(language()));
+    listRecentScripts();
+}
+
+void MainWindow::listRecentScripts()
+{
+    recentMenu_->clear();
+    const QStringList paths = recentScripts();
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        // An ampersand in a path is a character of its name, not an access key.
+        QAction *item = recentMenu_->addAction(QString(path).replace(u'&', QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("miRecent_%1").arg(i));
+        connect(item, &QAction::triggered, this, [this, path] { openScript(path); });
+    }
+    if (paths.isEmpty())
+        recentMenu_->addAction(document_texts::kNoRecent.in(language()))->setEnabled(false);
+}
+
+void MainWindow::chooseScriptToOpen()
+{
+    const QString path = chooseFileToOpen(this, document_texts::kOpenTitle.in(language()), scriptFolder(),
+                                          document_texts::kScriptFilter.in(language()));
+    if (!path.isEmpty())
+        openScript(path);
+}
+
+void MainWindow::exitAsked()
+{
+    if (mayDiscardChanges())
+        registry_.exitProgram();
 }
 
 void MainWindow::load()
@@ -403,33 +547,140 @@ void MainWindow::load()
             templateBoxes_[slot]->setPlainText(QString::fromStdString(templates_.buffer(slot).text()));
         }
         loaded = outcome.ok;
+        // The fields take their defaults from the settings table; the boxes keep what loaded.
+        showValues(valuesAfterLoad(templates_, language()), false);
+        unchangedValues_ = currentValues();
+        writeNotes();
     } catch (const std::bad_alloc &) {
     }
     if (!loaded)
         messages::show(this, messages::Id::TemplatesNotFound, language());
 }
 
-void MainWindow::save()
+FormValues MainWindow::currentValues() const
+{
+    FormValues values;
+    for (const BoundValue &b : boundValues_)
+        b.read(values);
+    return values;
+}
+
+void MainWindow::showValues(const FormValues &values, bool withTemplateBoxes)
+{
+    for (const BoundValue &b : boundValues_)
+        if (withTemplateBoxes ||
+            std::find(templateBoxes_.begin(), templateBoxes_.end(), b.control) == templateBoxes_.end())
+            b.write(values);
+}
+
+bool MainWindow::hasUnsavedChanges() const { return !(currentValues() == unchangedValues_); }
+
+bool MainWindow::mayDiscardChanges()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    using document_texts::Text;
+    const auto choice = [this](Answer answer, const Text &caption) { return Choice{answer, caption.in(language())}; };
+    switch (askQuestion(this, document_texts::kUnsaved.in(language()),
+                        {choice(Answer::Save, document_texts::kSave), choice(Answer::Discard, document_texts::kDiscard),
+                         choice(Answer::Cancel, document_texts::kCancel)})) {
+    case Answer::Save: return save();
+    case Answer::Discard: return true;
+    case Answer::Cancel:
+    case Answer::Overwrite: break;
+    }
+    return false;
+}
+
+QString MainWindow::scriptFolder() const
+{
+    return currentScript_.isEmpty() ? registry_.programFolder() : QFileInfo(currentScript_).absolutePath();
+}
+
+bool MainWindow::openScript(const QString &path)
+{
+    if (!mayDiscardChanges())
+        return false;
+    const ReadOutcome read = readScript(templates_, path.toStdString(), language());
+    if (!read.ok) {
+        showMessage(this, document_texts::kCannotOpen.in(language()) + u'\n' + QDir::toNativeSeparators(path) + u'\n' +
+                              QString::fromStdString(read.reason(language())));
+        return false;
+    }
+    showValues(read.values, true);
+    // What the script holds is unchanged, also where a field could not hold it exactly.
+    unchangedValues_ = read.values;
+    currentScript_ = QFileInfo(path).absoluteFilePath();
+    rememberScript(currentScript_);
+    listRecentScripts();
+    tabs_->setCurrentTab(0);
+    return true;
+}
+
+const MainWindow::BoundValue *MainWindow::controlOf(const Setting &setting) const
+{
+    // The first in the order of building: the field itself before a hidden copy of its text.
+    for (const BoundValue &b : boundValues_)
+        if (shows(setting, b.value))
+            return &b;
+    return nullptr;
+}
+
+void MainWindow::focusOnSetting(const Setting *setting)
+{
+    const BoundValue *b = setting ? controlOf(*setting) : nullptr;
+    if (!b)
+        return;
+    if (b->tab >= 0)
+        tabs_->setCurrentTab(b->tab);
+    // The edited header and footer lie under the defaults' frames while those are in view.
+    if (!defaultHeaderFrame_->isHidden() && b->control->parentWidget() == defaultHeaderFrame_->parentWidget())
+        switchDefaults();
+    b->control->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(b->control))
+        edit->selectAll();
+}
+
+bool MainWindow::save()
 {
     // The generator turns every failure of its own into the outcome, with its reason, and
     // leaves an earlier file as it was; here only reading the fields and making the texts
     // can fail, for want of memory. The success text is made before the file is written.
     QString shown = outOfMemoryText_;
+    bool saved = false;
     try {
-        FormValues values = FormValues::designed(); // settings without a control keep their defaults
-        for (const auto &read : saveReaders_)
-            read(values);
-        const std::string folder = registry_.programFolder().toStdString();
+        const FormValues values = currentValues();
+        // A value the Save may not write: which field and why, and the focus goes there.
+        if (const auto refusal = refusalOf(values)) {
+            showMessage(this, QString::fromStdString(refusal->reason(language())));
+            focusOnSetting(refusal->setting);
+            return false;
+        }
+        const std::string folder = scriptFolder().toStdString();
+        const QString path = QString::fromStdString(outputPathFor(folder, values.title));
+        // Another file of that name is not replaced unasked; the script the fields came from is.
+        if (QFileInfo::exists(path) && QFileInfo(path).absoluteFilePath() != currentScript_ &&
+            askQuestion(this, document_texts::kOverwrite.in(language()) + u'\n' + path,
+                        {{Answer::Overwrite, document_texts::kReplace.in(language())},
+                         {Answer::Cancel, document_texts::kCancel.in(language())}}) != Answer::Overwrite)
+            return false;
         SaveOutcome expected;
         expected.ok = true;
-        expected.path = outputPathFor(folder, values.title);
+        expected.path = path.toStdString();
         const QString savedText = QString::fromStdString(expected.message(language()));
         const SaveOutcome outcome = saveScript(templates_, values, folder);
         shown = outcome.ok ? savedText : QString::fromStdString(outcome.message(language()));
+        if (outcome.ok) {
+            saved = true;
+            currentScript_ = QFileInfo(path).absoluteFilePath();
+            unchangedValues_ = values;
+            rememberScript(currentScript_);
+        }
         workingCopy_->setPlainText(QString::fromStdString(templates_.workingCopy.text()));
     } catch (const std::bad_alloc &) {
     }
     showMessage(this, shown);
+    return saved;
 }
 
 void MainWindow::switchDefaults()

@@ -2,6 +2,7 @@
 
 #include "generator/form_values.h"
 #include "generator/language.h"
+#include "generator/settings.h"
 #include "generator/template_set.h"
 #include "ui/layout_tables.h"
 #include "ui/platform/window_registry.h"
@@ -19,6 +20,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace vantrel::ui {
@@ -47,9 +49,19 @@ public:
     // keeps it, for the windows made later.
     Language language() const { return registry_.language(); }
 
+    // Open: fills every field from a saved script and marks nothing as changed; a script
+    // that cannot be read gets a message naming the line, and nothing changes. Unsaved
+    // changes are asked about first. True when the script was opened.
+    bool openScript(const QString &path);
+    // The script the fields came from or were last saved to; empty before the first.
+    const QString &currentScript() const { return currentScript_; }
+    // Whether the fields differ from what was last opened, saved or loaded.
+    bool hasUnsavedChanges() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The steps of building the controls, in this order.
@@ -59,13 +71,30 @@ private:
     void nameControls(const layout::Window &design);
     void connectControls();
     void buildMenu();
+    void buildScriptMenu(QMenu *menu, QAction *before);
+    void writeScriptMenuCaptions();
+    void listRecentScripts();
 
     // A row's control as the member its part names, and as a reader for the Save.
     void bindPart(layout::Part part, QWidget *w, const char *name);
     void bindValue(const layout::Binding &value, QWidget *w, const char *name);
     QWidget *named(const char *name) const;
 
-    void save();
+    // True when the script was written.
+    bool save();
+    void chooseScriptToOpen();
+    // Asks about unsaved changes; true when the caller may go on (saved or discarded).
+    bool mayDiscardChanges();
+    void exitAsked();
+    // The fields as a Save reads them, and written from values (Open, the English defaults).
+    FormValues currentValues() const;
+    // The boxes that show a template slot are written only with `withTemplateBoxes`.
+    void showValues(const FormValues &values, bool withTemplateBoxes);
+    void writeNotes();
+    // Puts the focus on the control of a refused setting, with its tab in view.
+    void focusOnSetting(const Setting *setting);
+    // Where a Save writes: beside the script opened or last saved, else the program folder.
+    QString scriptFolder() const;
     void switchDefaults();
     void nameDefaultBoxes();
     void variableChanged();
@@ -103,8 +132,26 @@ private:
     // The box that shows each template slot.
     std::array<RichTextBox *, TemplateSet::SlotCount> templateBoxes_{};
 
-    // What Save reads: one reader per bound control, each filling its member of FormValues.
-    std::vector<std::function<void(FormValues &)>> saveReaders_;
+    // One per bound control: the member of FormValues it shows, the tab that shows it, how a
+    // Save reads its member of FormValues and how Open writes it back.
+    struct BoundValue {
+        layout::Binding value;
+        QWidget *control;
+        int tab;
+        std::function<void(FormValues &)> read;
+        std::function<void(const FormValues &)> write;
+    };
+    std::vector<BoundValue> boundValues_;
+    // The control that shows a setting of the table.
+    const BoundValue *controlOf(const Setting &setting) const;
+    // The notes under the script's settings, each with the setting it explains.
+    std::vector<std::pair<QLabel *, const Setting *>> notes_;
+
+    // The author's document: the script the fields belong to, and the values it holds.
+    QString currentScript_;
+    FormValues unchangedValues_;
+    QAction *openAction_ = nullptr;
+    QMenu *recentMenu_ = nullptr;
 };
 
 } // namespace vantrel::ui

@@ -4,6 +4,8 @@
 #include "ui/startup_window.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTimer>
 
 namespace vantrel::ui {
@@ -14,6 +16,10 @@ int runProgram(int argc, char **argv, std::function<void()> onFirstShown)
     int result = 0;
     {
         WindowRegistry registry(QCoreApplication::applicationDirPath());
+        // `vantrel FILE.cgi`, as a desktop starts it for a script: Qt has taken its own options off.
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1)
+            registry.setScriptToOpen(QFileInfo(arguments.at(1)).absoluteFilePath());
         registry.show<StartupWindow>();
         if (onFirstShown)
             QTimer::singleShot(0, &app, std::move(onFirstShown));

@@ -67,6 +67,12 @@ int main(int argc, char **argv)
 
     QStringList messages;
     vantrel::ui::setMessageSink([&](QWidget *, const QString &text) { messages << text; });
+    // Each case saves into a folder of its own: a question would be a surprise, answered No.
+    QStringList questions;
+    vantrel::ui::setQuestionSink([&](QWidget *, const QString &text, const std::vector<vantrel::ui::Choice> &) {
+        questions << text;
+        return vantrel::ui::Answer::Cancel;
+    });
 
     vantrel::ui::WindowRegistry registry(folder);
     auto *window = registry.show<vantrel::ui::MainWindow>();
@@ -108,6 +114,8 @@ int main(int argc, char **argv)
     revealTab(window, save);
     QTest::mouseClick(save, Qt::LeftButton);
 
+    if (!questions.isEmpty())
+        return fail("Save asked: " + questions.join(" | "));
     if (messages.size() != 1)
         return fail(QString("Save showed %1 messages: %2").arg(messages.size()).arg(messages.join(" | ")));
     const QString prefix =

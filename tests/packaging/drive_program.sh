@@ -41,7 +41,8 @@ stop_started() {
 # Designed sizes and places, in pixels at 15 twips a pixel.
 startup_client_h=$((1920 / 15))
 main_client_h=$((8040 / 15))
-tab_w=$((7095 / 3))
+# Four tabs: the three designed ones and "Script".
+tab_w=$((7095 / 4))
 ok_x=$(((3600 + 1095 / 2) / 15)) ok_y=$(((1560 + 375 / 2) / 15))
 # The tab strip's tabs are equally wide; aim a little below the strip's top.
 tab1_x=$(((960 + tab_w + tab_w / 2) / 15)) tab1_y=$((240 / 15 + 10))
@@ -112,8 +113,8 @@ exit_through_menu() {
     }
     wait_until popup_of >/dev/null || fail "the CGI menu did not open"
     popup=$(popup_of)
-    # Two items, "Info" over "Exit".
+    # "Exit" is the last item, at the bottom of the list.
     eval "$(xdotool getwindowgeometry --shell "$popup")"
-    xdotool mousemove --window "$popup" $((WIDTH / 2)) $((HEIGHT * 3 / 4)) click 1
+    xdotool mousemove --window "$popup" $((WIDTH / 2)) $((HEIGHT - 12)) click 1
     wait_until process_gone "$pid" || fail "Exit did not end the program"
 }

@@ -167,6 +167,18 @@ for name in "${names[@]}"; do
         save_through_windows "$pid" "Uit het menu"
         check_saved_script "$dest/Uit het menu.cgi"
         exit_through_menu "$pid"
+        # A script opened with the entry, as a file manager does: the program gets its path,
+        # through the entry's own field code (launchers other than GLib's add none of their own).
+        grep -q '^Exec=.* %f$' "$menu" || fail "the menu entry takes no file: $(grep '^Exec=' "$menu")"
+        (cd / && gio launch "$menu" "$dest/Uit het menu.cgi") >"$work/launch.log" 2>&1 ||
+            { cat "$work/launch.log"; fail "gio could not open a script with the entry for \"$name\""; }
+        wait_until has_window "Select your language" || fail "the entry started no program for a script"
+        pid=$(xdotool getwindowpid "$(window_of "Select your language")")
+        app_pids+=("$pid")
+        tr '\0' '\n' <"/proc/$pid/cmdline" | tail -n +2 | grep -qxF "$dest/Uit het menu.cgi" ||
+            fail "the entry did not pass the script to the program: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+        kill "$pid"
+        wait_until process_gone "$pid" || fail "the program started on a script did not end"
         first=0
     else
         kill "$pid"

@@ -1,5 +1,6 @@
 #include "generator/form_values.h"
 #include "generator/messages.h"
+#include "generator/script_writer.h"
 #include "ui/layout_tables.h"
 #include "ui/main_window.h"
 #include "ui/messages.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +85,10 @@ public:
                 f.write(name == emptyFile ? QByteArray() : bytes);
         }
         previous_ = setMessageSink([this](QWidget *, const QString &text) { messages << text; });
+        previousQuestions_ = setQuestionSink([this](QWidget *, const QString &text, const std::vector<Choice> &) {
+            questions << text;
+            return answer;
+        });
         registry = std::make_unique<WindowRegistry>(dir.path());
     }
     ~Program()
@@ -90,6 +96,7 @@ public:
         reversedWindow_.reset();
         registry.reset();
         setMessageSink(previous_);
+        setQuestionSink(previousQuestions_);
     }
 
     MainWindow *main()
@@ -116,9 +123,13 @@ public:
     QTemporaryDir dir;
     std::unique_ptr<WindowRegistry> registry;
     QStringList messages;
+    // The questions asked, each answered with `answer`.
+    QStringList questions;
+    Answer answer = Answer::Cancel;
 
 private:
     MessageSink previous_;
+    QuestionSink previousQuestions_;
     bool reversedRows_;
     ReversedTable reversed_;
     std::unique_ptr<MainWindow> reversedWindow_;
@@ -235,14 +246,19 @@ void TestMainWindow::designedTextsAndStates()
     QVERIFY(!w->windowIcon().isNull());
     QVERIFY(!w->isVisible());
 
-    // Every row's facts, as its control shows them.
+    // Every row's facts, as its control shows them; a field the design leaves empty shows the
+    // settings table's Dutch default, and a note the table's explanation.
+    const vantrel::FormValues defaults = vantrel::valuesAfterLoad(vantrel::TemplateSet{}, vantrel::Language::Dutch);
     for (const auto &c : layout::kMainWindow.controls) {
         const QString name = QLatin1String(c.name);
         QWidget *x = ctl(w, name);
         QVERIFY2(x, c.name);
         QVERIFY2(vantrel::ui::isOfKind(x, c.kind), c.name);
+        const auto *member = std::get_if<std::string vantrel::FormValues::*>(&c.facts.value);
         if (auto *edit = qobject_cast<QLineEdit *>(x))
-            QCOMPARE(edit->text(), QString::fromUtf8(c.text));
+            QCOMPARE(edit->text(), QString::fromStdString(*c.text ? std::string(c.text) : defaults.*(*member)));
+        else if (c.facts.explains)
+            QVERIFY2(!caption(x).isEmpty(), c.name);
         else if (c.kind != layout::Kind::TextBox && c.kind != layout::Kind::Picture && c.kind != layout::Kind::TabStrip)
             QCOMPARE(caption(x), QString::fromUtf8(c.text));
         if (auto *check = qobject_cast<QCheckBox *>(x))
@@ -252,7 +268,7 @@ void TestMainWindow::designedTextsAndStates()
 
         const bool asLoaded = hasLook(c, layout::kAsLoaded);
         QCOMPARE(x->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(x->font().pointSizeF(), asLoaded ? 8.25 : 9.75);
+        QCOMPARE(x->font().pointSizeF(), asLoaded || hasLook(c, layout::kNote) ? 8.25 : 9.75);
         QCOMPARE(x->font().weight(), QFont::Normal);
         if (auto *box = qobject_cast<RichTextBox *>(x))
             QVERIFY2(box->isReadOnly() == asLoaded, c.name);
@@ -277,11 +293,12 @@ void TestMainWindow::designedTextsAndStates()
     QCOMPARE(ctl<QLineEdit>(w, "Text6")->maxLength(), 3);
     QCOMPARE(caption(ctl(w, "Command1")), QStringLiteral("Standaard >>"));
     TabStrip *strip = tabs(w);
-    QCOMPARE(strip->tabCount(), 3);
+    QCOMPARE(strip->tabCount(), 4);
     QCOMPARE(strip->currentTab(), 0);
     QCOMPARE(strip->tabCaption(0), QStringLiteral("Ontvanger"));
     QCOMPARE(strip->tabCaption(1), QStringLiteral("Eigenschappen"));
     QCOMPARE(strip->tabCaption(2), QStringLiteral("HTML"));
+    QCOMPARE(strip->tabCaption(3), QStringLiteral("Script"));
 
     auto *banner = ctl<QLabel>(w, "Image1");
     QCOMPARE(banner->pixmap().size(), QSize(53, 475));
@@ -336,11 +353,17 @@ void TestMainWindow::clientAreaAndMenuBar()
     QVERIFY(cgi);
     QCOMPARE(bar[0], cgi->menuAction());
     QCOMPARE(cgi->title(), QStringLiteral("&CGI"));
-    QCOMPARE(cgi->actions().size(), 2);
-    QCOMPARE(cgi->actions()[0]->objectName(), QStringLiteral("miInfo"));
-    QCOMPARE(cgi->actions()[0]->text(), QStringLiteral("Info"));
-    QCOMPARE(cgi->actions()[1]->objectName(), QStringLiteral("miExit"));
-    QCOMPARE(cgi->actions()[1]->text(), QStringLiteral("Exit"));
+    // Open and the recent scripts, a line, then the designed items.
+    const QList<QAction *> items = cgi->actions();
+    QCOMPARE(items.size(), 5);
+    QCOMPARE(items[0]->objectName(), QStringLiteral("miOpen"));
+    QCOMPARE(items[0]->text(), QStringLiteral("&Openen..."));
+    QCOMPARE(items[1]->menu()->objectName(), QStringLiteral("miRecent"));
+    QVERIFY(items[2]->isSeparator());
+    QCOMPARE(items[3]->objectName(), QStringLiteral("miInfo"));
+    QCOMPARE(items[3]->text(), QStringLiteral("Info"));
+    QCOMPARE(items[4]->objectName(), QStringLiteral("miExit"));
+    QCOMPARE(items[4]->text(), QStringLiteral("Exit"));
     QCOMPARE(bar[1]->objectName(), QStringLiteral("miHelp"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&Help"));
     QVERIFY(!bar[1]->menu());
@@ -560,15 +583,20 @@ void TestMainWindow::saveWritesTheFieldsAsTyped()
 
 void TestMainWindow::saveFailureShowsTheErrorMessage()
 {
+    // A folder stands where the script would go: the author lets it be replaced, the write fails.
     Program program;
+    QVERIFY(QDir(program.dir.path()).mkdir(QStringLiteral("script.cgi")));
+    program.answer = Answer::Overwrite;
     MainWindow *w = program.shown();
     QVERIFY(w);
-    typeInto(w, "Text9", "map/script");
+    typeInto(w, "Text9", "script");
     click(w, "Command2");
+    QCOMPARE(program.questions.size(), 1);
     QCOMPARE(program.messages.size(), 1);
     QVERIFY(program.messages[0].startsWith(messages::textOf(messages::Id::Error, vantrel::Language::Dutch) + u'\n'));
+    QVERIFY(QFileInfo(program.dir.filePath(QStringLiteral("script.cgi"))).isDir());
     QCOMPARE(QDir(program.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(),
-             4);
+             5);
 }
 
 void TestMainWindow::templateLoadFailure_data()

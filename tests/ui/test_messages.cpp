@@ -1,6 +1,7 @@
 // Every message of the windows through the message box seam, in the language the author chose.
 #include "ui/help_window.h"
 #include "ui/main_window.h"
+#include "ui/platform/message_box.h"
 #include "ui/platform/window_registry.h"
 #include "window_test_support.h"
 
@@ -46,7 +47,12 @@ void TestMessages::eachMessageInTheChosenLanguage_data()
     const Provoke saved = [](test::TestProgram &p) { return save(p, QStringLiteral("form")); };
     const Provoke inTheWay = [](test::TestProgram &p) {
         QDir(p.folder.path()).mkdir(QStringLiteral("form.cgi"));
-        return save(p, QStringLiteral("form"));
+        // The author lets it be replaced; the write then fails.
+        const auto previous = ui::setQuestionSink(
+            [](QWidget *, const QString &, const std::vector<ui::Choice> &) { return ui::Answer::Overwrite; });
+        QString named = save(p, QStringLiteral("form"));
+        ui::setQuestionSink(previous);
+        return named;
     };
     const Provoke noTemplate = [](test::TestProgram &p) {
         p.folder.remove(QStringLiteral("mailer.cgi"));

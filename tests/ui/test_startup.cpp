@@ -305,7 +305,7 @@ void TestStartup::englishSwitchWritesEveryCaption()
          {std::pair<const QWidget *, const ui::layout::Window &>{main, ui::layout::kMainWindow},
           {help, ui::layout::kHelpWindow}})
         for (const auto &row : table.controls)
-            if (row.kind != ui::layout::Kind::Field && row.kind != ui::layout::Kind::TextBox)
+            if (row.kind != ui::layout::Kind::Field && row.kind != ui::layout::Kind::TextBox && !row.facts.explains)
                 QCOMPARE(ui::caption(child(window, row.name)),
                          QString::fromUtf8(row.facts.english ? row.facts.english : row.text));
     for (std::size_t i = 0; i < ui::layout::kMainWindow.tabs.size(); ++i) {
@@ -348,8 +348,8 @@ void TestStartup::englishLeavesTheRestAsDesigned()
         {"miCGI_01", "&CGI"}, {"miInfo", "Info"}, {"miExit", "Exit"}, {"miHelp", "&Help"}};
     for (const auto &[name, text] : menus)
         QCOMPARE(menuText(main, name), QString::fromLatin1(text));
-    // Values are not captions.
-    QCOMPARE(child<QLineEdit>(main, "Text4")->text(), QStringLiteral("Uw e-mail is verstuurd!"));
+    // The fields show the English defaults where the settings table has them, the rest as designed.
+    QCOMPARE(child<QLineEdit>(main, "Text4")->text(), QStringLiteral("Your e-mail has been sent!"));
     QCOMPARE(child<QLineEdit>(main, "Text12")->text(), QStringLiteral("email,bericht"));
     QCOMPARE(help->windowTitle(), QStringLiteral("Help"));
     QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));

@@ -44,6 +44,7 @@ enum Look : unsigned {
     kDisabled = 1U << 1, // greyed out until a handler enables it
     kHidden = 1U << 2,   // out of sight until a handler shows it
     kAsLoaded = 1U << 3, // a template as loaded: smaller and read-only, for the Save to search
+    kNote = 1U << 4,     // a one-line explanation under a field, in a smaller face
 };
 
 // The member of FormValues that a Save reads from the control: its text or its check mark.
@@ -59,6 +60,7 @@ struct Facts {
     int maxLength = 0;                           // the characters a field takes; 0 for no limit
     const char *labels = nullptr;                // of a label: the control it names to assistive technology
     const char *accessibleName = nullptr;        // of a control that no label names
+    const char *explains = nullptr;              // of a note: the field whose setting it explains
 };
 
 struct Control {

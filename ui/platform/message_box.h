@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace vantrel::ui {
 
@@ -14,5 +15,20 @@ void showMessage(QWidget *parent, const QString &text);
 using MessageSink = std::function<void(QWidget *parent, const QString &text)>;
 // Returns the sink it replaces; an empty sink restores the real message box.
 MessageSink setMessageSink(MessageSink sink);
+
+// A question the program asks before it does something that cannot be undone: the answers
+// it offers, each with its caption in the author's language, the first one the default.
+// Closing the box without a choice gives the last answer, which is always the one that
+// changes nothing.
+enum class Answer { Save, Discard, Cancel, Overwrite };
+struct Choice {
+    Answer answer;
+    QString caption;
+};
+Answer askQuestion(QWidget *parent, const QString &text, const std::vector<Choice> &choices);
+
+// Tests answer the questions instead of a person: the sink sees the question and the answers.
+using QuestionSink = std::function<Answer(QWidget *parent, const QString &text, const std::vector<Choice> &choices)>;
+QuestionSink setQuestionSink(QuestionSink sink);
 
 } // namespace vantrel::ui

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <typeindex>
+#include <utility>
 
 namespace vantrel::ui {
 
@@ -41,6 +42,11 @@ public:
     // every message follows it.
     Language language() const { return language_; }
     void setLanguage(Language language) { language_ = language; }
+
+    // The script the program was started with (`vantrel FILE.cgi`), as an absolute path;
+    // the main window opens it once, after the author chose a language, and takes it off.
+    void setScriptToOpen(QString path) { scriptToOpen_ = std::move(path); }
+    QString takeScriptToOpen() { return std::exchange(scriptToOpen_, QString()); }
 
     template <class W> W *find() const
     {
@@ -124,6 +130,8 @@ private:
 
     QString programFolder_;
     Language language_ = Language::Dutch;
+
+    QString scriptToOpen_;
     std::map<std::type_index, QPointer<QWidget>> windows_;
 };
 

@@ -18,6 +18,7 @@ my @sections = (
     ['THE "ONTVANGER" ("RECIPIENT") TAB', 'TABBLAD "ONTVANGER"'],
     ['THE "EIGENSCHAPPEN" ("PROPERTIES") TAB', 'TABBLAD "EIGENSCHAPPEN"'],
     ['THE "HTML" TAB',                    'TABBLAD "HTML"'],
+    ['THE "SCRIPT" TAB',                  'TABBLAD "SCRIPT"'],
     ['INSTALLING THE SCRIPT',             'HET SCRIPT INSTALLEREN'],
     ['THE FORM',                          'HET FORMULIER'],
     ['FORMS SENT BY JAVASCRIPT',          'FORMULIEREN VIA JAVASCRIPT'],

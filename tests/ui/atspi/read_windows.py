@@ -7,7 +7,9 @@ reader does, and drives them through their accessible actions, as voice control 
 Starts its own X server (Xvfb), session bus and accessibility bus, runs the program twice
 from a folder of its own (once choosing Nederlands, once English), prints every window's
 tree (role, name, states, actions) and checks that every control a user can reach has the
-name a user would call it by. Stops all it started. Exit 0 when every check holds.
+name a user would call it by. Then types into the fields through the bus, saves, starts the
+program as `vantrel FILE.cgi` and reads every typed value back from its field. Stops all it
+started. Exit 0 when every check holds.
 """
 import json
 import os
@@ -180,27 +182,40 @@ def check_coupling(main, box):
               "Toggle on %s: %s %s" % (box.name, [f.name for f in reply_fields], "enabled" if on else "greyed"))
 
 
-def run(lang, desktop_env):
-    import pyatspi
+def program_folder():
+    """A folder of its own with the program and its data files beside it."""
     folder = tempfile.mkdtemp(prefix="vantrel-atspi-")
+    shutil.copy(PROGRAM, os.path.join(folder, "vantrel"))
+    for name in DATA_FILES:
+        shutil.copy(os.path.join(DATA, name), folder)
+    return folder
+
+
+def start_program(folder, desktop_env, *arguments):
+    env = dict(desktop_env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    return subprocess.Popen([os.path.join(folder, "vantrel"), *arguments], cwd=folder, env=env)
+
+
+def window_finder(app_process):
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+
+    def window(title):
+        for app in desktop:
+            if app is not None and app.get_process_id() == app_process.pid:
+                for w in app:
+                    if w is not None and w.name == title and "showing" in states(w):
+                        return w
+        return None
+    return window
+
+
+def run(lang, desktop_env):
+    folder = program_folder()
     try:
-        program = os.path.join(folder, "vantrel")
-        shutil.copy(PROGRAM, program)
-        for name in DATA_FILES:
-            shutil.copy(os.path.join(DATA, name), folder)
-        env = dict(desktop_env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-        app_process = subprocess.Popen([program], cwd=folder, env=env)
+        app_process = start_program(folder, desktop_env)
         try:
-            desktop = pyatspi.Registry.getDesktop(0)
-
-            def window(title):
-                for app in desktop:
-                    if app is not None and app.get_process_id() == app_process.pid:
-                        for w in app:
-                            if w is not None and w.name == title and "showing" in states(w):
-                                return w
-                return None
-
+            window = window_finder(app_process)
             startup = wait_for(lambda: window("Select your language"), "the start-up window")
             dump(startup, "Start-up window (%s run), as read:" % lang)
             check_all_named(startup, "start-up window")
@@ -250,6 +265,83 @@ def run(lang, desktop_env):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# Typed through the bus into the fields (by the name a user calls each, on its tab), saved,
+# then read back from the program started as `vantrel FILE.cgi`: every one of the script's own
+# settings, and a few of the designed tabs.
+TYPED = [("Eigenschappen", "Titel:", "atspi ronde"),
+         ("Eigenschappen", "Onderwerp:", "Post van 'de' $site @ \\ thuis"),
+         ("Eigenschappen", "Bedankbericht:", "Dank u wel, tot ziens!"),
+         ("Script", "Taal voor bezoekers:", "en"),
+         ("Script", "Toegestane herkomsten:", "https://www.example.nl http://localhost:8080"),
+         ("Script", "Bedankpagina:", "/bedankt.html"),
+         ("Script", "Eigen map:", "/var/lib/vantrel-atspi"),
+         ("Script", "Mails per uur:", "42"),
+         ("Script", "Wachtrij in bytes:", "123456"),
+         ("Script", "Wachttijd in seconden:", "45"),
+         ("Script", "Lokveld:", "niet_invullen")]
+
+
+def main_window_in_dutch(window):
+    startup = wait_for(lambda: window("Select your language"), "the start-up window")
+    do(showing(startup, "push button")[0], "Press")
+    return wait_for(lambda: window("Brennock scripting Vantrel"), "the main window")
+
+
+def on_tab(main, caption):
+    tab_list = wait_for(lambda: next(iter(showing(main, "page tab list")), None), "the tab strip")
+    tab = next(t for t in tab_list if t is not None and t.getRoleName() == "page tab" and t.name == caption)
+    do(tab, actions(tab)[0])
+    wait_for(lambda: next((p for p in showing(main, "filler") if p.name == caption), None), "tab " + caption)
+    settle(0.3)
+
+
+def field(main, name):
+    return next(n for n in showing(main, "text") if n.name == name)
+
+
+def run_open(desktop_env):
+    """Types into the fields through the bus, saves, and starts the program again on the script."""
+    folder = program_folder()
+    try:
+        app_process = start_program(folder, desktop_env)
+        try:
+            window = window_finder(app_process)
+            main = main_window_in_dutch(window)
+            for tab, name, value in TYPED:
+                on_tab(main, tab)
+                field(main, name).queryEditableText().setTextContents(value)
+            settle(0.3)
+            do(next(n for n in showing(main, "push button") if n.name == "Opslaan"), "Press")
+            box = wait_for(lambda: window("Vantrel"), "the message after Save")
+            said = [n.name for n in showing(box, "label")]
+            saved = os.path.join(folder, "atspi ronde.cgi")
+            check(any(text.startswith("Bestand opgeslagen als:") for text in said) and os.path.exists(saved),
+                  "typed through the bus and saved: %s" % said)
+            do(showing(box, "push button")[0], "Press")
+        finally:
+            app_process.kill()
+            app_process.wait()
+
+        # Started on the script by its name, from the folder it lies in, as a desktop does.
+        app_process = start_program(folder, desktop_env, "atspi ronde.cgi")
+        try:
+            window = window_finder(app_process)
+            main = main_window_in_dutch(window)
+            settle(1)
+            check(window("Vantrel") is None, "vantrel FILE.cgi: opened without a message")
+            for tab in ("Eigenschappen", "Script"):
+                on_tab(main, tab)
+                dump(main, "Main window started on the script, tab %r, as read:" % tab)
+                for name, value in [(n, v) for t, n, v in TYPED if t == tab]:
+                    shown = field(main, name).queryText().getText(0, -1)
+                    check(shown == value, "vantrel FILE.cgi: %s shows %r (%r)" % (name, value, shown))
+        finally:
+            app_process.kill()
+            app_process.wait()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     runtime = tempfile.mkdtemp(prefix="vantrel-atspi-run-")
     env, processes, bus_pid = start_session(runtime)
@@ -258,6 +350,7 @@ def main():
         import pyatspi  # noqa: F401 -- connects to the bus set up above, once per process
         for lang in ("nl", "en"):
             run(lang, env)
+        run_open(env)
     finally:
         for p in reversed(processes):
             p.terminate()
