@@ -114,6 +114,20 @@ subtest 'show values again: on the thanks page and the missing-fields page, esca
     clear_mails();
 };
 
+subtest 'the served form, the installation page and a refusal of another site: framed, valid HTML' => sub {
+    my $script = generate(recipient => 'info@site.nl,verkoop@site.nl', variable => 1, reply => 1, replysubject => 'r',
+                          replymessage => 'm', required => 'email,bericht,telefoon');
+    for my $case (['the served form' => method => 'GET', type => undef],
+                  ['the installation page' => method => 'GET', type => undef, env => { QUERY_STRING => 'install' }],
+                  ['a refusal' => type => 'application/x-www-form-urlencoded', body => 'email=v%40voorbeeld.nl',
+                   env => { HTTP_ORIGIN => 'https://elders.nl' }]) {
+        my ($what, %req) = @$case;
+        my $res = run_cgi($script, %req);
+        framed($res, $what);
+        tidy_clean($res, $what);
+    }
+};
+
 subtest 'an edited header and footer frame every page' => sub {
     my $h = qq{<!DOCTYPE html>\n<html lang="nl"><head><meta charset="UTF-8"><title>It's \$5 \@home \\o/</title></head><body><div class="eigen">};
     my $f = q{</div><p>© 'wij' "$jaar"</p></body></html>};
