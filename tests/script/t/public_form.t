@@ -23,6 +23,7 @@ subtest 'a post from a page of another site: refused before anything is sent, un
         ['its own site behind an https proxy' => {%site, HTTP_ORIGIN => 'https://www.site.nl'}, 1],
         ['its own site, the port in Host'  => {HTTP_HOST => 'www.site.nl:443', HTTPS => 'on', HTTP_ORIGIN => 'https://www.site.nl'}, 1],
         ['its own site, no Host'           => {SERVER_NAME => 'www.site.nl', SERVER_PORT => '80', HTTP_ORIGIN => 'http://www.site.nl'}, 1],
+        ['no Host, behind an https proxy'  => {SERVER_NAME => 'www.site.nl', SERVER_PORT => '80', HTTP_ORIGIN => 'https://www.site.nl'}, 1],
         ['a listed site'                   => {%site, HTTP_ORIGIN => 'https://partner.nl'}, 1],
         ['a hidden origin, a plain post'   => {%site, HTTP_ORIGIN => 'null', HTTP_SEC_FETCH_MODE => 'navigate'}, 1],
         ['an unlisted site'                => {%site, HTTP_ORIGIN => 'https://elders.nl'}, 0, 'https://elders.nl'],
