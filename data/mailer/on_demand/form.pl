@@ -103,7 +103,7 @@ sub form_html {
         push @attributes, qq{aria-invalid="true" aria-describedby="fout-$n"} if defined $error;
         my $typed_value = defined $value{$name} ? $value{$name} : q{};
         my $control =
-              $kind eq 'textarea' ? "<textarea @attributes rows=\"8\" cols=\"50\">" . html($typed_value) . '</textarea>'
+              $kind eq 'textarea' ? "<textarea @attributes rows=\"6\" cols=\"40\">" . html($typed_value) . '</textarea>'
             : $kind eq 'select'   ? recipient_choice(\@attributes, $typed_value)
             : $kind eq 'email'
             ? qq{<input type="email" @attributes autocomplete="email" value="} . attribute($typed_value) . '">'
@@ -115,7 +115,7 @@ sub form_html {
             . html($label)
             . ($required{$name} ? ' <span class="verplicht">' . html(text('required')) . '</span>' : q{})
             . "</label><br>\n$control"
-            . (defined $error ? qq{\n<span class="fout" id="fout-$n">} . html($error) . '</span>' : q{})
+            . (defined $error ? qq{<br>\n<span class="fout" id="fout-$n">} . html($error) . '</span>' : q{})
             . "</p>\n";
     }
     # Out of sight for people, skipped by Tab, never filled in by the browser, not read out;
