@@ -849,6 +849,50 @@ window.send = async (url) => {
       }
     });
 
+    test('it fits a phone and a desktop: fields as wide as the form, no sideways scrolling, a visible focus, marked errors; so does its copy in a page without styles', async () => {
+      const script = saveScript('telefoon', [['Text1', typed(SITE)]]);
+      const look = () => {
+        const form = document.querySelector('form');
+        const fields = [...form.querySelectorAll('input:not([type=hidden]):not([tabindex="-1"]), textarea, select')];
+        const email = form.querySelector('[name=email]');
+        const name = form.querySelector('[name=name]');
+        email.focus();
+        const focus = getComputedStyle(email);
+        return {
+          scroll: document.documentElement.scrollWidth,
+          form: form.getBoundingClientRect().width,
+          fields: fields.map((f) => [f.name, f.getBoundingClientRect().width]),
+          outline: focus.outlineStyle === 'none' ? 0 : parseFloat(focus.outlineWidth),
+          marked: email.getAttribute('aria-invalid') === 'true' && getComputedStyle(email).borderTopColor !== getComputedStyle(name).borderTopColor,
+        };
+      };
+      for (const width of [390, 1280]) {
+        const context = await newContext({ viewport: { width, height: 800 } });
+        try {
+          const p = await context.newPage();
+          await p.goto(script.url);
+          const served = await p.evaluate(look);
+          assert.ok(served.scroll <= width, `${width} px: ${served.scroll} px wide`);
+          for (const [n, w] of served.fields) assert.ok(Math.abs(w - served.form) < 1, `${width} px: ${n} is ${w} px in a form of ${served.form} px`);
+          assert.ok(served.outline >= 2, `${width} px: the focused field shows an outline of ${served.outline} px`);
+          // An address the browser lets through but the script does not, sent after the
+          // seconds a person takes: the form again.
+          await p.locator('form [name="email"]').fill('jan@x');
+          await p.locator('form [name="bericht"]').fill('x');
+          await p.waitForTimeout(3200);
+          await Promise.all([p.waitForNavigation(), p.click('form button[type="submit"]')]);
+          assert.ok((await p.evaluate(look)).marked, `${width} px: the wrong field is marked`);
+          await p.goto(`${script.url}?install`);
+          const copied = await p.locator('pre').innerText();
+          await p.setContent(`<!DOCTYPE html><html><head><meta name="viewport" content="width=device-width, initial-scale=1"></head><body>${copied}</body></html>`);
+          const bare = await p.evaluate(look);
+          assert.ok(bare.scroll <= width, `${width} px, the copy in a page without styles: ${bare.scroll} px wide`);
+        } finally {
+          await context.close();
+        }
+      }
+    });
+
     test('with $THANKS_URL set, the visitor lands on the author\'s own page', async () => {
       const own = web.page('bedankt.html', '<!DOCTYPE html><html lang="nl"><head><meta charset="utf-8"><title>Bedankt</title></head><body><p>Onze eigen bedankpagina</p></body></html>');
       const script = saveScript('eigenpagina', [['Text1', typed(SITE)]]);
