@@ -520,7 +520,7 @@ sub print_settings {
         header => $PAGE_HEADER,
         footer => $PAGE_FOOTER,
         recipients => $RECIPIENTS,
-        recipient => $recipient,
+        variable => ($recipient eq 'to' ? 1 : 0),
         subject => $SUBJECT,
         thanks => $THANKS,
         version => $VERSION_TEXT,
