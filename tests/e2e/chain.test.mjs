@@ -335,8 +335,8 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       const { result, got } = await delivered(() => visit(page, { name: 'Jan', email: '', bericht: '   ' }));
       assertPage(result);
       assert.ok(!result.text.includes(DEFAULT_THANKS));
-      assert.match(result.text, /email/);
-      assert.match(result.text, /bericht/);
+      // Named as the visitor reads them: by their labels.
+      assert.match(result.text, /Vul deze velden nog in: E-mail, Bericht\./);
       assertOnlyMail(got, {});
     });
 
@@ -661,8 +661,7 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       const context = await newContext();
       try {
         const p = await context.newPage();
-        await p.goto(script.url);
-        await p.locator('details > summary').click();
+        await p.goto(`${script.url}?install`);
         return await p.locator('body').innerText();
       } finally {
         await context.close();
@@ -768,7 +767,17 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       assertOnlyMail(robot.got, {});
     });
 
-    test('a page of another origin sends it with fetch: listed, it reads the JSON; not listed, fetch fails', async () => {
+    test('a shared link with ?fbclid= shows the form, and what is sent with it is mailed', async () => {
+      const script = saveScript('gedeeld', [['Text1', typed(SITE)]]);
+      const shared = token('gedeeld');
+      const { result, got } = await delivered(() => visitServed(`${script.url}?fbclid=IwAR${unique}xyz&utm_source=facebook`, { email: VISITOR, bericht: shared }));
+      assert.match(result.formText, /Contactformulier/);
+      assert.equal(result.status, 200, result.text);
+      assertOnlyMail(got, { site: 1 });
+      assert.ok(got.site[0].text.includes(shared));
+    });
+
+    test('a page of another origin sends it with fetch: listed, it reads the JSON; not listed, nothing is sent and the page says why', async () => {
       const listed = saveScript('cors', [['Text1', typed(SITE)]]);
       const origin = `http://localhost:${web.port}`;
       setSettings(listed, { ALLOWED_ORIGINS: perlString(origin) });
@@ -776,11 +785,14 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       const sent = token('fetch');
       const other = web.page('fetch.html', `<!DOCTYPE html><html lang="nl"><head><meta charset="utf-8"><title>Fetch</title></head><body>
 <form id="f"><input name="email" value="${esc(VISITOR)}"><textarea name="bericht">${esc(sent)}</textarea></form>
+<p id="answer"></p>
 <script>
 window.send = async (url) => {
   try {
     const r = await fetch(url, { method: 'POST', headers: { Accept: 'application/json' }, body: new FormData(document.getElementById('f')) });
-    return { status: r.status, json: await r.json() };
+    const json = await r.json();
+    document.getElementById('answer').textContent = json.message;
+    return { status: r.status, json };
   } catch (e) {
     return { error: String(e) };
   }
@@ -796,11 +808,92 @@ window.send = async (url) => {
         assert.equal(result.json.message, DEFAULT_THANKS);
         assertOnlyMail(got, { site: 1 });
         assert.ok(got.site[0].text.includes(sent));
-        // The browser sends a plain post all the same; it only keeps the answer from the page.
-        const { result: refused } = await delivered(() => p.evaluate((u) => window.send(u), unlisted.url));
-        assert.match(refused.error ?? '', /TypeError/, `an unlisted origin cannot read the answer: ${JSON.stringify(refused)}`);
+        // The browser sends a plain post all the same: the script refuses it before anything
+        // goes, and lets the page read why.
+        const { result: refused, got: none } = await delivered(() => p.evaluate((u) => window.send(u), unlisted.url));
+        assert.equal(refused.status, 403, JSON.stringify(refused));
+        assert.equal(refused.json.ok, false);
+        assertOnlyMail(none, {});
+        const said = await p.locator('#answer').innerText();
+        assert.ok(said.includes(`zet ${origin} in $ALLOWED_ORIGINS`), said);
       } finally {
         await context.close();
+      }
+    });
+
+    test('the form copied from the installation page into a page of another origin posts to the script: listed, it is mailed; not listed, the page names the fix', async () => {
+      const origin = `http://localhost:${web.port}`;
+      for (const [title, listed] of [['kopie', true], ['kopie-niet', false]]) {
+        const script = saveScript(title, [['Text1', typed(SITE)]]);
+        if (listed) setSettings(script, { ALLOWED_ORIGINS: perlString(origin) });
+        const context = await newContext();
+        let copied;
+        try {
+          const p = await context.newPage();
+          await p.goto(`${script.url}?install`);
+          copied = await p.locator('pre').innerText();
+        } finally {
+          await context.close();
+        }
+        assert.match(copied, new RegExp(`^<form [^>]*action="${script.url.replace(/[.?]/g, '\\$&')}"`));
+        const elsewhere = web.page(`${title}.html`, `<!DOCTYPE html><html lang="nl"><head><meta charset="utf-8"><title>Elders</title></head><body>${copied}</body></html>`)
+          .replace('//127.0.0.1:', '//localhost:');
+        const sent = token(title);
+        const { result, got } = await delivered(() => visitServed(elsewhere, { email: VISITOR, bericht: sent }, { wait: 0 }));
+        assert.equal(result.url, script.url, 'the copy posts to the script, not to the page\'s own server');
+        if (listed) {
+          assert.equal(result.status, 200, result.text);
+          assertOnlyMail(got, { site: 1 });
+          assert.ok(got.site[0].text.includes(sent));
+        } else {
+          assert.equal(result.status, 403, result.text);
+          assert.ok(result.text.includes(`zet ${origin} in $ALLOWED_ORIGINS`), result.text);
+          assertOnlyMail(got, {});
+        }
+      }
+    });
+
+    test('it fits a phone and a desktop: fields as wide as the form, no sideways scrolling, a visible focus, marked errors; so does its copy in a page without styles', async () => {
+      const script = saveScript('telefoon', [['Text1', typed(SITE)]]);
+      const look = () => {
+        const form = document.querySelector('form');
+        const fields = [...form.querySelectorAll('input:not([type=hidden]):not([tabindex="-1"]), textarea, select')];
+        const email = form.querySelector('[name=email]');
+        const name = form.querySelector('[name=name]');
+        email.focus();
+        const focus = getComputedStyle(email);
+        return {
+          scroll: document.documentElement.scrollWidth,
+          form: form.getBoundingClientRect().width,
+          fields: fields.map((f) => [f.name, f.getBoundingClientRect().width]),
+          outline: focus.outlineStyle === 'none' ? 0 : parseFloat(focus.outlineWidth),
+          marked: email.getAttribute('aria-invalid') === 'true' && getComputedStyle(email).borderTopColor !== getComputedStyle(name).borderTopColor,
+        };
+      };
+      for (const width of [390, 1280]) {
+        const context = await newContext({ viewport: { width, height: 800 } });
+        try {
+          const p = await context.newPage();
+          await p.goto(script.url);
+          const served = await p.evaluate(look);
+          assert.ok(served.scroll <= width, `${width} px: ${served.scroll} px wide`);
+          for (const [n, w] of served.fields) assert.ok(Math.abs(w - served.form) < 1, `${width} px: ${n} is ${w} px in a form of ${served.form} px`);
+          assert.ok(served.outline >= 2, `${width} px: the focused field shows an outline of ${served.outline} px`);
+          // An address the browser lets through but the script does not, sent after the
+          // seconds a person takes: the form again.
+          await p.locator('form [name="email"]').fill('jan@x');
+          await p.locator('form [name="bericht"]').fill('x');
+          await p.waitForTimeout(3200);
+          await Promise.all([p.waitForNavigation(), p.click('form button[type="submit"]')]);
+          assert.ok((await p.evaluate(look)).marked, `${width} px: the wrong field is marked`);
+          await p.goto(`${script.url}?install`);
+          const copied = await p.locator('pre').innerText();
+          await p.setContent(`<!DOCTYPE html><html><head><meta name="viewport" content="width=device-width, initial-scale=1"></head><body>${copied}</body></html>`);
+          const bare = await p.evaluate(look);
+          assert.ok(bare.scroll <= width, `${width} px, the copy in a page without styles: ${bare.scroll} px wide`);
+        } finally {
+          await context.close();
+        }
       }
     });
 
@@ -864,37 +957,46 @@ window.send = async (url) => {
     }
   });
 
-  test('the served form\'s owner section says whether the mail program and the private folder can be used, and nothing more', async () => {
+  test('the installation page shows the status and the form to copy, as a page and as JSON; the public form shows neither', async () => {
     const closed = join(dirname(programDir), 'dicht'); // root's: the web server's user cannot make a folder in it
     mkdirSync(closed, { recursive: true, mode: 0o755 });
     const good = saveScript('installatie', [['Text1', typed(SITE)]]);
     const broken = saveScript('kapot', [['Text1', typed(SITE)], ['Text7', '/nonexistent/sendmail']], { privateDir: join(closed, 'privé') });
-    const perlVersion = execFileSync('perl', ['-e', 'printf "%vd", $^V'], { encoding: 'utf8' });
-    for (const [script, usable] of [[good, 'ja'], [broken, 'nee']]) {
-      const version = /^version\t(.*)$/m.exec(fromShell(script, '--settings').stdout)?.[1];
-      assert.ok(version, 'the script names its version');
+    for (const [script, usable, reason] of [[good, 'ja', ''], [broken, 'nee', 'cannot_create']]) {
       const context = await newContext();
       try {
         const p = await context.newPage();
-        const response = await p.goto(script.url);
+        const response = await p.goto(`${script.url}?install`);
         assert.equal(response.status(), 200);
-        const html = await response.text();
-        await p.locator('details > summary').click();
-        // The page shows the form and its HTML to copy, which hold its own address; nothing
-        // else of the installation.
-        const code = await p.locator('pre').innerText();
-        const action = await p.locator('form').getAttribute('action');
-        const text = (await p.locator('body').innerText()).split(code).join('').split(action).join('');
-        assertPage({ contentType: response.headers()['content-type'], body: html });
-        assert.match(text, /Contactformulier[\s\S]*Versturen/);
+        assertPage({ contentType: response.headers()['content-type'], body: await response.text() });
+        const text = await p.locator('body').innerText();
         assert.ok(text.includes(`Mailprogramma bruikbaar: ${usable}`), text);
         assert.ok(text.includes(`Privémap bruikbaar: ${usable}`), text);
-        for (const secret of [programDir, work, script.file, script.privateDir, sendmailPath(), '/nonexistent', SITE, perlVersion, version])
-          assert.ok(!html.includes(secret), `the page shows ${secret}`);
-        assert.doesNotMatch(text, /@|\/\w|\d\.\d/, 'no address, path or version number');
+        assert.ok(text.includes(`Privémap: ${script.privateDir}`), text);
+        assert.ok(text.includes('Gebruiker van het script: www-data'), text);
+        assert.match(await p.locator('pre').innerText(), new RegExp(`^<form [^>]*action="${script.url.replace(/[.?]/g, '\\$&')}"`));
+        assert.ok(!text.includes(SITE) && !text.includes(sendmailPath()) && !text.includes('/nonexistent'), 'no address and no mail program');
+
+        const publicPage = await p.goto(`${script.url}?fbclid=1`);
+        const html = await publicPage.text();
+        assert.match(html, /<form method="post"/);
+        for (const secret of ['Mailprogramma', 'Privémap', '<pre>', script.privateDir, sendmailPath(), SITE, 'www-data'])
+          assert.ok(!html.includes(secret), `the public form shows ${secret}`);
       } finally {
         await context.close();
       }
+      const status = await (await fetch(`${script.url}?install`, { headers: { Accept: 'application/json' } })).json();
+      assert.deepEqual(status, {
+        script: 'vantrel-mailer',
+        version: status.version,
+        mail_program: usable === 'ja',
+        private_folder: usable === 'ja',
+        private_folder_reason: reason,
+        private_folder_path: script.privateDir,
+        user: 'www-data',
+        replies: false,
+      });
+      assert.match(status.version, /^\d+\.\d+/);
     }
   });
 }));

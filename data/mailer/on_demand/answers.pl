@@ -27,7 +27,8 @@ sub prefers_json {
     return $json > $html ? 1 : 0;
 }
 
-# An answer in JSON: the status and headers the page would have, the fields as given.
+# An answer in JSON: the status and headers the page would have, the fields as given: ok and
+# a reference to a scalar as true or false, a list as an array of strings, the rest as strings.
 sub json_answer {
     my ($status, $headers, @fields) = @_;
     my @pairs;
@@ -35,9 +36,10 @@ sub json_answer {
         push @pairs,
             json_string($name) . q{:}
             . (
-              $name eq 'ok' ? ($value ? 'true' : 'false')
-            : ref $value    ? '[' . join(q{,}, map { json_string($_) } @{$value}) . ']'
-            :                 json_string($value)
+              $name eq 'ok'          ? ($value ? 'true' : 'false')
+            : ref $value eq 'SCALAR' ? (${$value} ? 'true' : 'false')
+            : ref $value             ? '[' . join(q{,}, map { json_string($_) } @{$value}) . ']'
+            :                          json_string($value)
             );
     }
     return [

@@ -1,21 +1,24 @@
 # Compiled on first use: the contact form the script serves at its own address, made from its
 # settings so that it always matches them, with the time token that tells people from robots;
-# the same form again, with what the visitor typed and an error beside each field that needs
-# one; and, folded away below it, the installation status and the form as HTML to copy.
+# and the same form again, with what the visitor typed and an error beside each field that
+# needs one.
 
 # Seconds a person needs at least to fill in the form.
 my $HUMAN_SECONDS = 3;
 
-# The served form: 200, the form and the owner's section.
+# The served form, whatever the query: a shared link carries words of other sites.
 sub form_page {
-    return page('200 OK', [], form_parts([], {}, undef), owner_section());
+    return page('200 OK', [], form_parts([], {}, undef));
 }
 
 # A post that misses a required field or has an invalid e-mail address: the form again, as
 # the visitor filled it in, with the errors beside their fields; JSON names the fields.
 sub form_again {
     my ($typed, $missing, $bad_email) = @_;
-    my $message = @{$missing} ? text('missing_list', join ', ', @{$missing}) : text('bad_email');
+    # The visitor reads the fields by their labels; JSON names them for the page's code.
+    my %label = map { ($_->[0] => $_->[2]) } form_fields($typed);
+    my @labels = map { defined $label{$_} ? $label{$_} : $_ } @{$missing};
+    my $message = @labels ? text('missing_list', join ', ', @labels) : text('bad_email');
     $message .= q{ } . text('bad_email') if @{$missing} && $bad_email;
     return json_answer(
         '400 Bad Request', [],
@@ -34,17 +37,34 @@ sub form_again {
     );
 }
 
-# The fields of the form, in order, each [name, kind, label]: the recipient to choose, name,
-# e-mail, every other required field, the message, then any other field the visitor sent.
+# The names the message box goes by, Dutch and English.
+my @MESSAGE_NAMES = qw(bericht message);
+
+# The name of the form's message box: the one the required fields name, else the one of the
+# script's language.
+sub message_field {
+    my %message = map { ($_ => 1) } @MESSAGE_NAMES;
+    my ($named) = grep { $message{$_} } required_names($REQUIRED);
+    return $named if defined $named;
+    return $LANGUAGE eq 'en' ? 'message' : 'bericht';
+}
+
+# The fields of the form, in order, each [name, kind, label]: the recipient to choose (when
+# there is a choice), name, e-mail, every other required field, the message, then any other
+# field the visitor sent.
 sub form_fields {
     my ($typed) = @_;
     my @required = required_names($REQUIRED);
+    my $message = message_field();
+    my %own = map { ($_ => 1) } 'to', 'name', 'email', $message;
+    # One address is no choice, and would only publish it.
+    my @site = $recipient eq 'to' ? address_list($RECIPIENTS) : ();
     my @fields = (
-        ($recipient eq 'to' ? (['to', 'select', text('label_to')]) : ()),
+        (@site > 1 ? (['to', 'select', text('label_to')]) : ()),
         ['name',  'name',  text('label_name')],
         ['email', 'email', text('label_email')],
-        (map { [$_, 'text', $_] } grep { !/\A(?:name|email|bericht|to)\z/ } @required),
-        ['bericht', 'textarea', text('label_message')],
+        (map { [$_, 'text', $_] } grep { !$own{$_} } @required),
+        [$message, 'textarea', text('label_message')],
     );
     my %known = map { ($_->[0] => 1) } @fields;
     push @fields, map { [$_, 'text', $_] } grep { !$known{$_}++ } map { $_->[0] } @{$typed};
@@ -64,13 +84,14 @@ sub form_parts {
     );
 }
 
-# The form as HTML. Without a token and values, it is the form to copy.
+# The form as HTML, posting to $action, by default the script's own path. Without a token and
+# values, it is the form to copy.
 sub form_html {
-    my ($typed, $errors, $token) = @_;
+    my ($typed, $errors, $token, $action) = @_;
     my %value;
     for (@{$typed}) { $value{$_->[0]} = $_->[1] unless exists $value{$_->[0]} }
     my %required = map { ($_ => 1) } required_names($REQUIRED);
-    my $action = defined $ENV{SCRIPT_NAME} ? $ENV{SCRIPT_NAME} : q{};
+    $action = defined $ENV{SCRIPT_NAME} ? $ENV{SCRIPT_NAME} : q{} unless defined $action;
     my @html = ('<form method="post" accept-charset="UTF-8" action="' . attribute($action) . "\">\n");
     my $n = 0;
     for my $field (form_fields($typed)) {
@@ -82,7 +103,7 @@ sub form_html {
         push @attributes, qq{aria-invalid="true" aria-describedby="fout-$n"} if defined $error;
         my $typed_value = defined $value{$name} ? $value{$name} : q{};
         my $control =
-              $kind eq 'textarea' ? "<textarea @attributes rows=\"8\" cols=\"50\">" . html($typed_value) . '</textarea>'
+              $kind eq 'textarea' ? "<textarea @attributes rows=\"6\" cols=\"40\">" . html($typed_value) . '</textarea>'
             : $kind eq 'select'   ? recipient_choice(\@attributes, $typed_value)
             : $kind eq 'email'
             ? qq{<input type="email" @attributes autocomplete="email" value="} . attribute($typed_value) . '">'
@@ -92,9 +113,9 @@ sub form_html {
         push @html,
               qq{<p><label for="$id">}
             . html($label)
-            . ($required{$name} ? ' ' . html(text('required')) : q{})
+            . ($required{$name} ? ' <span class="verplicht">' . html(text('required')) . '</span>' : q{})
             . "</label><br>\n$control"
-            . (defined $error ? qq{\n<span class="fout" id="fout-$n">} . html($error) . '</span>' : q{})
+            . (defined $error ? qq{<br>\n<span class="fout" id="fout-$n">} . html($error) . '</span>' : q{})
             . "</p>\n";
     }
     # Out of sight for people, skipped by Tab, never filled in by the browser, not read out;
@@ -121,25 +142,6 @@ sub recipient_choice {
           "<select @{$attributes}>"
         . join(q{}, map { '<option' . (lc $_ eq lc $chosen ? ' selected' : q{}) . '>' . html($_) . '</option>' } @site)
         . '</select>';
-}
-
-# For the site's owner, folded away: whether the mail program and the private folder can be
-# used, each "no" with its fix, and the form as HTML to copy. Nothing else: no path, version
-# or address the form itself does not show.
-sub owner_section {
-    my ($program) = mail_program_path();
-    my (undef, $why) = private_dir_state();
-    my @status = (
-        [text('mail_usable'),   defined $program && -x $program, text('mail_fix')],
-        [text('folder_usable'), !$why,                           text('folder_fix')],
-    );
-    return (
-        '<details><summary>' . html(text('owner_summary')) . "</summary>\n<ul>\n",
-        map({ '<li>' . html("$_->[0]: " . ($_->[1] ? text('yes') : text('no') . ". $_->[2]")) . "</li>\n" } @status),
-        "</ul>\n<p>" . html(text('copy_intro')) . "</p>\n<pre><code>",
-        html(join q{}, form_html([], {}, undef)),
-        "</code></pre>\n</details>\n"
-    );
 }
 
 # A token of the time the form was served, signed with the private folder's key.

@@ -7,8 +7,11 @@ sub request_fields {
     # A request answered without reading its body takes the rest of it afterwards; one that
     # brings none (a GET, as a rule) has nothing to take.
     $unread_body = $method eq 'POST' || ($length ne q{} && $length ne '0') ? 1 : 0;
-    if (($method eq 'GET' || $method eq 'HEAD') && (!defined $ENV{QUERY_STRING} || $ENV{QUERY_STRING} eq q{})) {
-        return (undef, form_page());
+    if ($method eq 'GET' || $method eq 'HEAD') {
+        # The script's own words in the query; the rest (a shared link's fbclid=, utm_source=)
+        # changes nothing.
+        my %word = map { ($_ => 1) } split /[&;]/, defined $ENV{QUERY_STRING} ? $ENV{QUERY_STRING} : q{};
+        return (undef, $word{install} ? installation_page() : form_page());
     }
     return (undef, preflight_page()) if $method eq 'OPTIONS';
     if ($method ne 'POST') {

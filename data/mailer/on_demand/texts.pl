@@ -78,11 +78,21 @@ my %TEXT = (
     required => ['(verplicht)', '(required)'],
     trap_label => ['Laat dit veld leeg', 'Leave this field empty'],
     send => ['Versturen', 'Send'],
-    owner_summary => ['Voor de beheerder van deze site', 'For the owner of this site'],
+    install_title => ['Installatie van dit formulier', 'Installation of this form'],
+    script_version => ['Versie van het script', 'Version of the script'],
     mail_usable => ['Mailprogramma bruikbaar', 'Mail program usable'],
     folder_usable => ['Privémap bruikbaar', 'Private folder usable'],
+    folder_label => ['Privémap', 'Private folder'],
+    user_label => ['Gebruiker van het script', 'User the script runs as'],
+    replies_label => ['Antwoorden aan bezoekers', 'Replies to visitors'],
     yes => ['ja', 'yes'],
     no => ['nee', 'no'],
+    on => ['aan', 'on'],
+    off => ['uit', 'off'],
+    replies_stopped => [
+        'uit zolang het mailprogramma of de privémap niet bruikbaar is',
+        'off as long as the mail program or the private folder is not usable'
+    ],
     mail_fix => [
         'Vraag uw provider naar het pad van het mailprogramma en vul het in het programma in.',
         'Ask your provider for the path of the mail program and fill it in in the program.'
@@ -95,9 +105,43 @@ my %TEXT = (
             . 'the user of the web server with mode 0700, and set $PRIVATE_DIR in the script to it '
             . '(see the help text).'
     ],
+    reason_missing => ['de map of een map erboven bestaat niet', 'it or a folder above it does not exist'],
+    reason_cannot_create => ['het script kan de map niet maken', 'the script cannot make it'],
+    reason_not_a_folder => ['het is geen map', 'it is not a folder'],
+    reason_link => ['het is een symbolische link', 'it is a symbolic link'],
+    reason_other_owner => ['de map is van een andere gebruiker', 'it belongs to another user'],
+    reason_not_writable => ['het script kan er niet in schrijven', 'the script cannot write in it'],
+    reason_no_key => [
+        'de sleutel van het script kan er niet worden gemaakt of gelezen',
+        'the script\'s key cannot be made or read there'
+    ],
+    reason_unsafe_file => [
+        'er staat een bestand of map in die het script niet zelf heeft gemaakt',
+        'it holds a file or folder the script did not make itself'
+    ],
+    copy_title => ['Het formulier om te kopiëren', 'The form to copy'],
     copy_intro => [
         'Dit formulier als HTML, om in een eigen pagina te zetten:',
         'This form as HTML, to put into a page of your own:'
+    ],
+    copy_elsewhere => [
+        'Staat die pagina op een andere site dan het script, zet dan het adres van die site (zoals '
+            . 'https://www.uwsite.nl) in $ALLOWED_ORIGINS in het script.',
+        'When that page is on another site than the script, add the address of that site (such as '
+            . 'https://www.yoursite.example) to $ALLOWED_ORIGINS in the script.'
+    ],
+    origin_refused => [
+        'Dit formulier is verstuurd vanaf een pagina van %s, een site die het script niet kent. '
+            . 'Er is niets verzonden. Voor de beheerder van de site: zet %s in $ALLOWED_ORIGINS in het script.',
+        'This form was sent from a page of %s, a site the script does not know. Nothing was sent. '
+            . 'For the owner of the site: add %s to $ALLOWED_ORIGINS in the script.'
+    ],
+    origin_unknown => [
+        'Dit formulier is verstuurd vanaf een pagina zonder eigen adres, zoals een bestand op de eigen '
+            . 'computer. Er is niets verzonden. Voor de beheerder van de site: zet het formulier in een '
+            . 'pagina van de site.',
+        'This form was sent from a page without an address of its own, such as a file on a computer. '
+            . 'Nothing was sent. For the owner of the site: put the form into a page of the site.'
     ],
 );
 

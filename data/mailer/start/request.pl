@@ -40,6 +40,16 @@ sub handle_request {
     my ($method, $type, $length) =
         map { defined $ENV{$_} ? $ENV{$_} : '' } qw(REQUEST_METHOD CONTENT_TYPE CONTENT_LENGTH);
     $answer_json = prefers_json() if index($ENV{HTTP_ACCEPT} || q{}, 'json') >= 0;
+    # A post from a page of a site that is not listed is refused before anything is read or
+    # sent. A page of the script's own site names its host, as the Host header does.
+    if ($method eq 'POST' && defined $ENV{HTTP_ORIGIN}) {
+        my $host = defined $ENV{HTTP_HOST} ? $ENV{HTTP_HOST} : q{};
+        my $refusal = $ENV{HTTP_ORIGIN} =~ m{\Ahttps?://\Q$host\E\z} ? undef : foreign_origin_page();
+        if ($refusal) {
+            $unread_body = 1;
+            return $refusal;
+        }
+    }
     my ($fields, $refusal) =
            $method eq 'POST'
         && $type eq 'application/x-www-form-urlencoded'

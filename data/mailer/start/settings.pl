@@ -39,14 +39,31 @@ chomp(my $PAGE_HEADER = <<'VANTREL_PAGE_HEADER_END');
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Formulier</title>
 <style>
-body { margin: 0; background: #f4f4f0; color: #222; font: 1rem/1.5 Verdana, Arial, sans-serif; }
-main { max-width: 40rem; margin: 2rem auto; padding: 1.5rem 2rem; background: #fff; border: 1px solid #ccc; border-radius: 6px; }
-h1 { font-size: 1.4rem; margin-top: 0; }
-.fout { color: #a00000; }
+*, *::before, *::after { box-sizing: border-box; }
+body { margin: 0; background: #f3f4f6; color: #1f2328; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
+main { max-width: 40rem; margin: 2rem auto; padding: 1.5rem 2rem 2rem; background: #fff; border: 1px solid #d8dadd; border-radius: 8px; box-shadow: 0 1px 3px rgba(0, 0, 0, 0.06); }
+h1 { font-size: 1.5rem; line-height: 1.25; margin: 0 0 1.25rem; }
+h2 { font-size: 1.15rem; margin: 1.75rem 0 0.5rem; }
+form p { margin: 0 0 1.1rem; }
+label { display: block; font-weight: 600; margin-bottom: 0.3rem; }
+form p br { display: none; }
+.verplicht { font-weight: normal; font-size: 0.875rem; color: #5f6368; }
+input, select, textarea { display: block; width: 100%; padding: 0.55rem 0.7rem; font: inherit; color: inherit; background: #fff; border: 1px solid #8c9196; border-radius: 6px; }
+textarea { min-height: 9rem; resize: vertical; }
+input:focus, select:focus, textarea:focus { outline: 3px solid rgba(11, 87, 208, 0.35); border-color: #0b57d0; }
+button { padding: 0.65rem 1.6rem; font: inherit; font-weight: 600; color: #fff; background: #0b57d0; border: 0; border-radius: 6px; cursor: pointer; }
+button:hover { background: #0842a0; }
+button:focus-visible { outline: 3px solid rgba(11, 87, 208, 0.45); outline-offset: 2px; }
+[aria-invalid="true"] { border-color: #b3261e; background: #fff8f7; }
+.fout { color: #b3261e; }
+p.fout { padding: 0.75rem 1rem; background: #fdecea; border-left: 4px solid #b3261e; border-radius: 4px; }
+span.fout { display: block; margin-top: 0.3rem; font-size: 0.9rem; }
+pre { padding: 0.75rem 1rem; background: #f6f8fa; border: 1px solid #d8dadd; border-radius: 6px; font-size: 0.85rem; white-space: pre-wrap; overflow-wrap: anywhere; }
 table.velden { border-collapse: collapse; width: 100%; margin: 1rem 0; }
 table.velden th, table.velden td { border-bottom: 1px solid #ddd; padding: 0.3rem 0.5rem; text-align: left; vertical-align: top; }
 table.velden td { white-space: pre-wrap; word-break: break-word; }
-a { color: #0645ad; }
+a { color: #0b57d0; }
+@media (max-width: 40rem) { main { margin: 0; padding: 1.25rem 1rem 1.5rem; border: 0; border-radius: 0; box-shadow: none; } }
 </style>
 </head>
 <body>

@@ -230,7 +230,8 @@ sub spooled {
 # Runs the script as a web server would: executes it with a CGI environment and the body
 # on standard input. Returns status, headers (lower-case names), body, stderr and exit.
 # With perl => [switches] the script runs as `perl SWITCHES script` instead; stdin => a handle
-# gives the body from it instead; prefix => [command] starts it through that command.
+# gives the body from it instead; prefix => [command] starts it through that command. A
+# variable given as undef in env is left out.
 sub run_cgi {
     my ($script, %req) = @_;
     my $body = defined $req{body} ? $req{body} : '';
@@ -250,6 +251,7 @@ sub run_cgi {
                              : (CONTENT_LENGTH => length $body)),
         %{ $req{env} || {} },
     );
+    delete @env{ grep { !defined $env{$_} } keys %env };
     my $pid = fork;
     die "fork: $!" unless defined $pid;
     if (!$pid) {

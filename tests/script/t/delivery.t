@@ -125,33 +125,28 @@ subtest 'the check from a shell: a good and a broken installation' => sub {
     like($out, qr/Gebruik: perl \S+ \[--lang=nl\|en\] \[--resend \| --settings\]/, 'with the usage');
 };
 
-subtest 'a GET without a query: the form, and the installation status for the owner' => sub {
+subtest 'a GET: the form, whatever the query; the installation status is not on it' => sub {
     my $script = generate(recipient => 'geheim@site.nl', mailprog => capture_program(), version => 'v42');
-    my $res = run_cgi($script, method => 'GET', type => undef, body => '');
-    is($res->{status}, 200, 'status 200');
-    my $page = page_of($res);
-    like($page, qr/<form method="post" accept-charset="UTF-8" action="\/cgi-bin\/form\.cgi">/, 'a form that posts to the script');
-    like($page, qr{<details><summary>Voor de beheerder van deze site</summary>}, 'the owner\'s section, folded away');
-    like($page, qr/Mailprogramma bruikbaar: ja/, 'the mail program: yes');
-    like($page, qr/Privémap bruikbaar: ja/, 'the private folder: yes');
     my $dir = private_dir_of($script);
-    for my $secret ('geheim', 'site.nl', 'capture-mail', $dir, 'v42', sprintf('%vd', $^V), '/usr/bin', 'mailer-test') {
-        unlike($page, qr/\Q$secret\E/, "no '$secret' on the page");
+    for my $query ('', 'fbclid=IwAR0abc', 'utm_source=nieuwsbrief&utm_medium=email', 'x=1', 'installeren', 'install=1') {
+        my $res = run_cgi($script, method => 'GET', type => undef, body => '', env => { QUERY_STRING => $query });
+        is($res->{status}, 200, "'$query': status 200");
+        my $page = page_of($res);
+        like($page, qr/<form method="post" accept-charset="UTF-8" action="\/cgi-bin\/form\.cgi">/, "'$query': a form that posts to the script");
+        unlike($page, qr/Mailprogramma|Privémap|<pre>/, "'$query': no installation status, no form to copy");
+        for my $secret ('geheim', 'site.nl', 'capture-mail', $dir, 'v42', sprintf('%vd', $^V), '/usr/bin', 'mailer-test') {
+            unlike($page, qr/\Q$secret\E/, "'$query': no '$secret' on the page");
+        }
     }
     my $broken = generate(recipient => 'info@site.nl', mailprog => '/nonexistent/sendmail',
                           private => undef, PRIVATE_DIR => q{'/nonexistent/map'});
-    $page = page_of(run_cgi($broken, method => 'GET', type => undef, body => ''));
-    like($page, qr/Mailprogramma bruikbaar: nee\. Vraag uw provider/, 'a missing mail program: no, with the fix');
-    like($page, qr/Privémap bruikbaar: nee\. Zolang dat zo is/, 'an unusable folder: no, with the fix');
-    unlike($page, qr/\bform_time\b/, 'and no time token without the folder\'s key');
-    my $head = run_cgi($script, method => 'HEAD', type => undef, body => '');
+    unlike(page_of(run_cgi($broken, method => 'GET', type => undef, body => '')), qr/\bform_time\b/,
+           'no time token without the folder\'s key');
+    my $head = run_cgi($script, method => 'HEAD', type => undef, body => '', env => { QUERY_STRING => 'fbclid=1' });
     is($head->{status}, 200, 'HEAD: 200, as GET');
     is($head->{body}, '', 'HEAD: the head alone');
-    for my $req (['GET with a query' => 'GET', 'x=1'], ['DELETE' => 'DELETE', '']) {
-        my ($what, $method, $query) = @$req;
-        my $r = run_cgi($script, method => $method, type => undef, body => '', env => { QUERY_STRING => $query });
-        is($r->{status}, 405, "$what: 405");
-    }
+    my $r = run_cgi($script, method => 'DELETE', type => undef, body => '');
+    is($r->{status}, 405, 'DELETE: 405');
 };
 
 subtest '--settings: every setting as the script reads it' => sub {

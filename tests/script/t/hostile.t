@@ -86,8 +86,9 @@ my @cases = (
     { name => 'email repeated identically', pairs => [@ok, email => 'v@voorbeeld.nl'],
       expect => { fixed => [200, 1], variable => [200, 2] } },
     { name => 'empty body', body => '', expect => [400, 0] },
-    { name => 'GET', method => 'GET', type => undef, body => '', env => { QUERY_STRING => 'email=v%40voorbeeld.nl' },
-      expect => [405, 0], check => sub { is($_[1]{headers}{allow}, 'POST', 'Allow: POST') } },
+    # The query is never a form to send: a GET with fields in it gets the form.
+    { name => 'GET with the fields in the query', method => 'GET', type => undef, body => '',
+      env => { QUERY_STRING => 'email=v%40voorbeeld.nl&bericht=x' }, expect => [200, 0] },
     { name => 'PUT', method => 'PUT', pairs => [@ok], expect => [405, 0] },
     { name => 'text/plain', type => 'text/plain', body => "email=v\@voorbeeld.nl\r\nbericht=x\r\n", expect => [415, 0] },
     { name => 'no content type', type => undef, pairs => [@ok], expect => [415, 0] },

@@ -57,11 +57,12 @@ subtest 'home page typed with or without a scheme gives a working link' => sub {
 };
 
 subtest 'required fields: as typed in the program' => sub {
-    for my $case (['email,bericht'          => [qw(email bericht)]],
-                  [q{'email','name'}        => [qw(email name)]],
-                  [q{ "email" , 'naam',,bericht } => [qw(email naam bericht)]],
+    # The visitor reads the fields by their labels; a field of the author's own by its name.
+    for my $case (['email,bericht'          => [qw(email bericht)], 'E-mail, Bericht'],
+                  [q{'email','name'}        => [qw(email name)], 'E-mail, Naam'],
+                  [q{ "email" , 'naam',,bericht } => [qw(email naam bericht)], 'E-mail, naam, Bericht'],
                   [''                       => []]) {
-        my ($typed, $names) = @$case;
+        my ($typed, $names, $labels) = @$case;
         my $script = generate(recipient => 'info@site.nl', required => $typed);
         clear_mails();
         my $res = post_form($script, overig => 'x', bericht => " \r\n\t");
@@ -70,7 +71,7 @@ subtest 'required fields: as typed in the program' => sub {
             next;
         }
         is($res->{status}, 400, "'$typed': missing fields refused");
-        like(page_of($res), qr/Vul deze velden nog in: \Q@{[join ', ', @$names]}\E\./, "'$typed': every missing or blank field listed");
+        like(page_of($res), qr/Vul deze velden nog in: \Q$labels\E\./, "'$typed': every missing or blank field listed");
         my @marked = $res->{body} =~ m{<(?:input|textarea)\b[^>]*\bname="([^"]+)"[^>]*\baria-invalid="true"}g;
         is_deeply([sort @marked], [sort @$names], "'$typed': and each marked in the form");
         is(scalar(mails()), 0, "'$typed': no mail");
@@ -111,6 +112,20 @@ subtest 'show values again: on the thanks page and the missing-fields page, esca
     like($missing->{body}, qr{<tr><th>naam</th><td>&lt;i&gt;Jan&lt;/i&gt;</td></tr>}, 'typed values shown again');
     tidy_clean($missing, 'missing with values');
     clear_mails();
+};
+
+subtest 'the served form, the installation page and a refusal of another site: framed, valid HTML' => sub {
+    my $script = generate(recipient => 'info@site.nl,verkoop@site.nl', variable => 1, reply => 1, replysubject => 'r',
+                          replymessage => 'm', required => 'email,bericht,telefoon');
+    for my $case (['the served form' => method => 'GET', type => undef],
+                  ['the installation page' => method => 'GET', type => undef, env => { QUERY_STRING => 'install' }],
+                  ['a refusal' => type => 'application/x-www-form-urlencoded', body => 'email=v%40voorbeeld.nl',
+                   env => { HTTP_ORIGIN => 'https://elders.nl' }]) {
+        my ($what, %req) = @$case;
+        my $res = run_cgi($script, %req);
+        framed($res, $what);
+        tidy_clean($res, $what);
+    }
 };
 
 subtest 'an edited header and footer frame every page' => sub {

@@ -103,12 +103,21 @@ for my $lang (sort keys %part) {
     holds($text, qr/--lang=en/, "$lang: how to choose the check's language");
 }
 
-# No hand-written forms any more: the script serves its own.
+# No hand-written forms any more: the script serves its own, and its installation page, at
+# the address the help text gives as an example, has the copy.
 ok($readme !~ /<form\b/i, 'no example form');
-holds($flat{English}, qr/open the script's address in your browser and copy the form/i,
-     'English: copy the form the script serves');
-holds($flat{Dutch}, qr/open het adres van het script in uw browser en kopieer het formulier/i,
-     'Dutch: copy the form the script serves');
+my %copy_from = (English => qr/open the script's installation page, its address followed by \?install \(for example (\S+)\), and copy the form/,
+                 Dutch => qr/open de installatiepagina van het script, het adres gevolgd door \?install \(bijvoorbeeld (\S+)\), en kopieer het formulier/);
+for my $lang (sort keys %part) {
+    my ($address) = $flat{$lang} =~ $copy_from{$lang};
+    ok($address, "$lang: copy the form from the installation page") or next;
+    my ($scheme, $host, $path) = $address =~ m{\A(https?)://([^/]+)(/\S*)\?install\z};
+    ok($path, "$lang: $address is a script's address with ?install") or next;
+    my $res = run_cgi(generate(), method => 'GET', type => undef,
+                      env => { HTTP_HOST => $host, SCRIPT_NAME => $path, QUERY_STRING => 'install', HTTPS => $scheme eq 'https' ? 'on' : 'off' });
+    my ($action) = page_of($res) =~ m{<pre><code>&lt;form [^\n]*\baction="([^"]+)"};
+    is($action, "$scheme://$host$path", "$lang: there, the form to copy posts to the script's full address");
+}
 
 # The script's own settings kept by hand, each line as it stands there (name and default),
 # in both parts; and no other setting in either.

@@ -147,7 +147,7 @@ subtest 'a post that misses a field or has a bad address: the form again, as typ
         like($again->{form}, qr/<span class="fout" id="\Q$id\E">[^<]+<\/span>/, "$name: its error text tied to it");
     }
     ok(!exists $c{name}{'aria-invalid'}, 'a good field is not marked');
-    like(page_of($res), qr/Vul deze velden nog in: bericht, telefoon\. Het e-mailadres is niet geldig/, 'the errors said once above');
+    like(page_of($res), qr/Vul deze velden nog in: Bericht, telefoon\. Het e-mailadres is niet geldig/, 'the errors said once above');
 };
 
 subtest 'the time token: too fast or forged is a robot; old, or none at all, is fine' => sub {
@@ -248,15 +248,20 @@ subtest 'CORS: the listed origins alone, never *' => sub {
         is($pre->{headers}{'access-control-allow-methods'}, 'POST', "$origin: POST only");
         like($pre->{headers}{'access-control-allow-headers'}, qr/\bContent-Type\b/, "$origin: with its headers");
     }
-    for my $origin ('https://evil.example', 'https://www.site.nl.evil.example', 'null', '*') {
+    # An unlisted origin gets the refusal and nothing is sent; the refusal alone is readable,
+    # so that the page can tell its visitor why.
+    for my $case (['https://evil.example' => 1], ['https://www.site.nl.evil.example' => 1], ['null' => 0], ['*' => 0]) {
+        my ($origin, $readable) = @$case;
         my $res = post_form_with($script, { HTTP_ORIGIN => $origin }, @ok);
-        ok(!exists $res->{headers}{'access-control-allow-origin'}, "$origin: no CORS header");
+        is($res->{status}, 403, "$origin: refused");
+        is(scalar(mails()), 0, "$origin: nothing sent");
+        is($res->{headers}{'access-control-allow-origin'}, $readable ? $origin : undef,
+           "$origin: " . ($readable ? 'the refusal readable' : 'no CORS header'));
         my $pre = run_cgi($script, method => 'OPTIONS', type => undef, body => '', env => { HTTP_ORIGIN => $origin });
         ok(!exists $pre->{headers}{'access-control-allow-origin'}, "$origin: preflight not allowed");
     }
     my $none = generate(recipient => 'info@site.nl', required => '');
-    ok(!exists post_form_with($none, { HTTP_ORIGIN => 'https://www.site.nl' }, @ok)->{headers}{'access-control-allow-origin'},
-       'no origins listed: none allowed');
+    is(post_form_with($none, { HTTP_ORIGIN => 'https://www.site.nl' }, @ok)->{status}, 403, 'no origins listed: none allowed');
 };
 
 subtest 'the author\'s own thanks page: 303 to an http, https or site address; anything else is ignored' => sub {
@@ -306,7 +311,7 @@ subtest 'the visitor\'s language: the form\'s field, then the browser, then the 
         my $res = post_form_with($s, $env, email => 'jan@voorbeeld.nl', (defined $field ? (form_lang => $field) : ()));
         is($res->{status}, 400, "$what: a field missing");
         my $page = page_of($res);
-        like($page, $want eq 'en' ? qr/Please fill in these fields: bericht/ : qr/Vul deze velden nog in: bericht/, "$what: $want");
+        like($page, $want eq 'en' ? qr/Please fill in these fields: Message/ : qr/Vul deze velden nog in: Bericht/, "$what: $want");
         like($page, qr/<html lang="$want">/, "$what: <html lang=\"$want\">");
         my $form = get_form($s, %$env);
         like(page_of($form), $want eq 'en' || ($field || '') eq 'en' && 0 ? qr/Contact form/ : qr/Contactformulier/, "$what: the served form")

@@ -111,9 +111,10 @@ for my $case (@folders) {
         is_deeply(recipients($mails), ['info@site.nl'], 'only the form mail went');
         like($res->{stderr}, $why, 'STDERR says why');
         is_deeply([-d $dir ? sort(glob("$dir/*")) : ()], \@before, 'nothing written into it');
-        my $page = page_of(run_cgi($script, method => 'GET', type => undef, body => ''));
-        like($page, qr/Privémap bruikbaar: nee\. Zolang dat zo is, gaan er geen antwoorden/, 'the installation page: no, and replies are off');
-        unlike($page, qr/\Q$outside\E/, 'without the folder\'s path');
+        my $form = page_of(run_cgi($script, method => 'GET', type => undef, body => ''));
+        unlike($form, qr/Privémap|\Q$outside\E/, 'the form shows neither the status nor the folder');
+        my $page = page_of(run_cgi($script, method => 'GET', type => undef, body => '', env => { QUERY_STRING => 'install' }));
+        like($page, qr/Privémap bruikbaar: nee: [^<.]+\. Zolang dat zo is, gaan er geen antwoorden/, 'the installation page: no, and replies are off');
         my ($out, $exit) = check_report($script);
         like($out, qr/FOUT: niet bruikbaar: .*$why.*\n\s+Oplossing: maak buiten de webmap een map/, 'the check says why, with the fix');
     };
