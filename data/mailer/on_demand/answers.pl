@@ -62,8 +62,11 @@ sub json_string {
 # accepts; else nothing, and the caller shows its page.
 sub thanks_elsewhere {
     my ($status, $message, @json) = @_;
-    return json_answer($status, [], ok => 1, message => $message, @json) if $answer_json;
-    my $url = thanks_url();
+    my @files = $request{files_left_out} ? @{$request{files_left_out}} : ();
+    return json_answer($status, [], ok => 1, message => $message, @json, (@files ? (files_not_sent => \@files) : ()))
+        if $answer_json;
+    # The author's page cannot say that a file was left out; the script's own page does.
+    my $url = @files ? undef : thanks_url();
     return unless defined $url;
     return page('303 See Other',
         ["Location: $url"], '<p><a href="' . attribute($url) . '">' . html($message) . "</a></p>\n");
@@ -131,10 +134,9 @@ sub honeypot_page {
     return thanks_page($fields);
 }
 
-sub too_fast_page {
+sub forged_token_page {
     my ($fields) = @_;
-    warn_line(
-        "the form came back sooner than a person can fill it in, or with a forged $TIME_FIELD: " . 'nothing was sent');
+    warn_line("the form came back with a $TIME_FIELD this script did not sign: nothing was sent");
     return thanks_page($fields);
 }
 
@@ -153,6 +155,11 @@ sub failure_page {
     $why =~ s/\s+\z//;
     warn_line($why);
     return message_page('500 Internal Server Error', text('failure'));
+}
+
+# That the files of the post were not sent, naming their fields.
+sub files_note {
+    return '<p class="fout">' . html(text('files_left_out', join ', ', @{$request{files_left_out}})) . "</p>\n";
 }
 
 # The fields as the page's pieces.

@@ -238,7 +238,7 @@ sub check_report {
     $line->(say_text('setting', $_->[0]), $_->[1], $_->[2]) for setting_problems();
 
     my ($dir, $why) = private_dir_state();
-    $why = private_files_problem($dir) unless $why;
+    $why = private_files_problem(q{.}) unless $why;
     (my $name = $me) =~ s/[.]cgi\z//;
     $line->(
         say_text('private_dir'),
@@ -252,7 +252,11 @@ sub check_report {
         : say_text('reply_on', $REPLY_SUBJECT),
         $SEND_REPLY eq '1' && $why ? say_text('reply_unkept') : q{}
     );
-    my ($count, $bytes) = $why ? (0, 0) : spool_size("$dir/spool");
+    # A temporary file left by a failed write counts in the bytes, but waits to be sent no more
+    # than --resend finds it.
+    my (undef, $bytes) = $why ? (0, 0) : spool_size('spool');
+    my @waiting = $why ? () : spooled_numbers('spool');
+    my $count = @waiting;
     $line->(
         say_text('spool'),
         say_text('spool_state', $count, $bytes, $SPOOL_LIMIT),
@@ -287,7 +291,10 @@ sub setting_problems {
     my %range = (
         MAILS_PER_HOUR => [$MAILS_PER_HOUR, 0, 100_000],
         SPOOL_LIMIT => [$SPOOL_LIMIT, 0, 1_000_000_000],
-        READ_TIMEOUT => [$READ_TIMEOUT, 1, 3600]
+        READ_TIMEOUT => [$READ_TIMEOUT, 1, 3600],
+        REPLIES_PER_IP => [$REPLIES_PER_IP, 0, 100_000],
+        REPLIES_PER_DOMAIN => [$REPLIES_PER_DOMAIN, 0, 100_000],
+        MAIL_TIMEOUT => [$MAIL_TIMEOUT, 1, 3600]
     );
     for my $name (sort keys %range) {
         my ($value, $least, $most) = @{$range{$name}};
@@ -304,12 +311,17 @@ sub setting_problems {
     return @problems;
 }
 
-# Why the files of a usable private folder cannot be used, or '': the budget's file must take
-# a write.
+# Why the files of a usable private folder cannot be used, or '': each state file must take
+# a write that makes it grow, as the next post's will, and the key must be there or be made.
 sub private_files_problem {
     my ($dir) = @_;
     return q{} if eval {
-        locked_list("$dir/sent", sub { return ([@_], 1) });
+        for my $name (qw(sent replies tokens)) {
+            # A line that no reader counts, taken off again.
+            locked_list("$dir/$name", sub { return ([@_, 'check'], 1) });
+            locked_list("$dir/$name", sub { return ([grep { $_ ne 'check' } @_], 1) });
+        }
+        private_key($dir);
         1;
     };
     (my $error = $@) =~ s/\s+\z//;
@@ -327,7 +339,7 @@ sub resend {
     }
     my @counts = eval {
         send_spooled(
-            $dir,
+            q{.},
             $MAX_SPOOLED,
             sub {
                 my ($number, $failure) = @_;
@@ -372,6 +384,9 @@ sub print_settings {
         private_dir => $PRIVATE_DIR,
         spool_limit => $SPOOL_LIMIT,
         read_timeout => $READ_TIMEOUT,
+        replies_per_ip => $REPLIES_PER_IP,
+        replies_per_domain => $REPLIES_PER_DOMAIN,
+        mail_timeout => $MAIL_TIMEOUT,
         honeypot => $HONEYPOT,
         allowed_origins => $ALLOWED_ORIGINS,
         thanks_url => $THANKS_URL,

@@ -1,6 +1,8 @@
 # Compiled at every start, and last of it, so that every setting and limit above has its
 # value: the web server's request, or the check from a shell.
 
+# A copy cut short says so, before any mail can go.
+exit cut_short() unless script_whole();
 # Run from a shell, the script checks its own installation instead.
 exit shell(@ARGV) unless exists $ENV{GATEWAY_INTERFACE} || exists $ENV{REQUEST_METHOD};
 

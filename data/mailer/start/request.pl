@@ -14,6 +14,10 @@ delete @ENV{qw(IFS CDPATH ENV BASH_ENV)};
 my $ATOM = q{[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+};
 my $LABEL = '[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?';
 
+# What this request has learnt on its way that a later step needs: token (the time token the
+# form again carries), files_left_out (the names of file fields whose files were not mailed).
+my %request;
+
 # Set when a request is answered without reading its body: some web servers lose the page
 # unless the script takes the rest of the body before it ends.
 my $unread_body = 0;
@@ -60,13 +64,15 @@ sub handle_request {
     $language = visitor_language($own{$LANGUAGE_FIELD}[0]) if $own{$LANGUAGE_FIELD};
     return empty_page() unless @typed || $own{$HONEYPOT};
 
-    # A robot fills in every field it finds, or sends the form sooner than a person can; it
-    # gets the thanks page and nothing is sent.
+    # A robot fills in every field it finds: it gets the thanks page and nothing is sent, as
+    # does a post with a time token this script did not sign.
     return honeypot_page(\@typed) if grep { $_ ne q{} } @{$own{$HONEYPOT} || []};
-    my $private;
+    my ($private, $token, $token_again);
     if ($own{$TIME_FIELD}) {
         $private = private_dir();
-        return too_fast_page(\@typed) if defined $private && !human_time($private, $own{$TIME_FIELD});
+        ($token, my $state) = defined $private ? checked_token($private, $own{$TIME_FIELD}) : ();
+        return forged_token_page(\@typed) if defined $state && $state eq 'forged';
+        $token_again = $state;
     }
     return empty_page() unless @typed;
 
@@ -78,10 +84,20 @@ sub handle_request {
     my @emails = distinct(map { $_->[0] eq 'email' && $_->[1] =~ /\S/ ? trim($_->[1]) : () } @typed);
     my $visitor = @emails == 1 ? valid_address($emails[0]) : undef;
     my $bad_email = @emails && !defined $visitor;
-    return form_again(\@typed, \@missing, $bad_email) if @missing || $bad_email;
+    # A token signed here but sent too soon or too late: the form again, with what was typed,
+    # never a thanks page that hides that nothing went.
+    return form_again(\@typed, \@missing, $bad_email, $token_again) if @missing || $bad_email || $token_again;
 
     my @to = $recipient eq 'to' ? chosen_recipient(\@typed, \@site) : @site;
     return recipient_refused_page() unless @to;
+
+    # One token, one message; when its use cannot be noted, the message goes but no reply.
+    my $token_kept = 1;
+    if (defined $token) {
+        my $used = token_used($private, $token);
+        return form_again(\@typed, [], 0, 'used') if $used;
+        $token_kept = defined $used;
+    }
 
     my $lines = join q{}, map { "$_->[0]: " . indented($_->[1]) . "\n" } @typed;
     my $mail = mail_text(to => \@to, from => $to[0], reply_to => $visitor, subject => $SUBJECT, body => $lines);
@@ -93,7 +109,7 @@ sub handle_request {
     return keep_page($private, $mail, $failure, !$budget) if $failure;
     $mail_went_from = $private;
 
-    send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor && $kept;
+    send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor && $kept && $token_kept;
 
     return thanks_page(\@typed);
 }
