@@ -21,8 +21,8 @@ sub form_again {
         ok => 0,
         message => $message,
         missing => $missing,
-        ($bad_email ? (invalid => ['email']) : ()),
-        ($again     ? (reason  => "token_$again") : ())
+        ($bad_email ? (invalid => ['email'])     : ()),
+        ($again     ? (reason => "token_$again") : ())
     ) if $answer_json;
     my %errors = map { ($_ => text('missing_field')) } @{$missing};
     $errors{email} = text('bad_email') if $bad_email;

@@ -82,11 +82,12 @@ sub private_key {
     for my $try (1 .. 50) {
         ($key, $why) = read_private_file($file);
         last if defined $key || $why !~ /a hard link/;
-        select undef, undef, undef, 0.01;
+        require Time::HiRes;
+        Time::HiRes::sleep(0.01);
     }
     return $key if defined $key && $key =~ /\A[0-9a-f]{64}\z/;
     die "$file is not a key this script made: remove it, and a new one is made\n" if defined $key;
-    die "$why\n" if lstat $file;
+    die "$why\n"                                                                  if lstat $file;
     open my $random, '<:raw', $RANDOM_SOURCE or die "no key can be made, for $RANDOM_SOURCE cannot be read: $!\n";
     my $got = read $random, my $bytes, 32;
     close $random;
@@ -97,7 +98,7 @@ sub private_key {
     my $linked = link $temporary, $file;
     my $error = "$!";
     unlink $temporary;
-    die "$file: $error\n" unless $linked || lstat $file;
+    die "$file: $error\n"    unless $linked || lstat $file;
     return private_key($dir) unless $linked;
     return $key;
 }

@@ -319,7 +319,12 @@ sub private_files_problem {
         for my $name (qw(sent replies tokens)) {
             # A line that no reader counts, taken off again.
             locked_list("$dir/$name", sub { return ([@_, 'check'], 1) });
-            locked_list("$dir/$name", sub { return ([grep { $_ ne 'check' } @_], 1) });
+            locked_list(
+                "$dir/$name",
+                sub {
+                    return ([grep { $_ ne 'check' } @_], 1);
+                }
+            );
         }
         private_key($dir);
         1;

@@ -23,14 +23,13 @@ sub keep_page {
 
 # Writes the message into the spool as a file of its own, all at once; returns its number,
 # or (undef, why not). Counting and writing happen under one lock, so that requests at the
-# same moment cannot together pass the spool's limits.
+# same moment cannot together pass the spool's limits. It is written inside the spool as
+# entered, so that a spool swapped for a link on the way never takes it elsewhere.
 sub spool_message {
     my ($dir, $message) = @_;
     my $number = eval {
         my $lock = private_file("$dir/spool.lock");
         flock $lock, 2 or die "$dir/spool.lock: $!\n";    # 2: an exclusive lock
-        # Written inside the spool as entered, so that a spool swapped for a link on the way
-        # never takes the message elsewhere.
         my ($name) = in_subfolder(
             'spool',
             sub {
@@ -179,10 +178,24 @@ sub send_reply {
         return;
     }
     my $failure = send_mail(
-        mail_text(to => [$visitor], from => $from, subject => $REPLY_SUBJECT, body => "$REPLY_MESSAGE\n", auto_reply => 1),
-        $from);
+        mail_text(
+            to => [$visitor],
+            from => $from,
+            subject => $REPLY_SUBJECT,
+            body => "$REPLY_MESSAGE\n",
+            auto_reply => 1
+        ),
+        $from
+    );
     return unless $failure;
-    my $taken_back = eval { locked_list("$dir/replies", sub { return ([grep { $_ ne $note } @_], 1) }) };
+    my $taken_back = eval {
+        locked_list(
+            "$dir/replies",
+            sub {
+                return ([grep { $_ ne $note } @_], 1);
+            }
+        );
+    };
     warn_line("the reply was not sent ($failure)" . ($taken_back ? q{} : ': its note stays, so none goes there today'));
     return;
 }
@@ -213,7 +226,7 @@ sub reply_note {
                 $seen{domain}++  if $marks[2] eq $mail_domain;
             }
             my $why =
-                  $seen{address} ? 'already had one today'
+                $seen{address} ? 'already had one today'
                 : ($seen{network} || 0) >= $REPLIES_PER_IP
                 ? "$REPLIES_PER_IP replies went to visitors from this network address this hour"
                 : ($seen{domain} || 0) >= $REPLIES_PER_DOMAIN

@@ -15,8 +15,8 @@ sub thanks_page {
     return page(
         '200 OK', [],
         '<p>' . html($THANKS) . "</p>\n",
-        ($request{files_left_out} ? files_note() : ()),
-        ($SHOW_ON_THANKS eq '1' ? values_table($fields) : ()),
+        ($request{files_left_out} ? files_note()          : ()),
+        ($SHOW_ON_THANKS eq '1'   ? values_table($fields) : ()),
         home_link()
     );
 }

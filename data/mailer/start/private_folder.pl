@@ -88,7 +88,10 @@ sub own_contents {
         return "$name is not a regular file of the script's own" unless own_file(@seen);
     }
     return q{} unless lstat 'spool';
-    return q{} if eval { in_subfolder('spool', sub { }); 1 };
+    return q{} if eval {
+        in_subfolder('spool', sub { });
+        1;
+    };
     (my $why = $@) =~ s/\s+\z//;
     return $why;
 }

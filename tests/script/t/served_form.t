@@ -199,7 +199,7 @@ subtest 'the time token: forged is a robot; too soon, too late or a second time 
     get_form($script_required);
     my $key2 = slurp(private_dir_of($script_required) . '/key');
     my $old = (time - 20) . '-' . substr(Digest::SHA::hmac_sha256_hex('form_time ' . (time - 20), $key2), 0, 32);
-    $again = post_form($script_required, email => 'jan@voorbeeld.nl', form_time => $old);
+    my $again = post_form($script_required, email => 'jan@voorbeeld.nl', form_time => $old);
     is($again->{status}, 400, 'a missing field: the form again');
     my ($carried) = map { $_->{value} } grep { ($_->{name} || '') eq 'form_time' } @{ parse_form($again->{body})->{controls} };
     is($carried, $old, 'with the token of the form as first served');
