@@ -19,12 +19,20 @@ sub message_page {
 sub prefers_json {
     my %q;
     for (split /,/, $ENV{HTTP_ACCEPT}) {
-        my ($type, $q) = m{\A\s*([\w.+*-]+/[\w.+*-]+)\s*(?:;\s*q=([0-9.]+))?} or next;
+        my ($type, $q) = m{\A\s*([\w.+*-]+/[\w.+*-]+)\s*(?:;\s*q=([^\s,;]*))?} or next;
+        next unless quality($q);
         $q{lc $type} = defined $q ? $q : 1;
     }
     my $json = $q{'application/json'} || 0;
     my $html = $q{'text/html'} || $q{'text/*'} || 0;
     return $json > $html ? 1 : 0;
+}
+
+# Whether a q= of Accept or Accept-Language is a quality value (0 to 1, three decimals at
+# most), or absent; an entry with any other is passed over.
+sub quality {
+    my ($q) = @_;
+    return !defined $q || $q =~ /\A(?:0(?:[.][0-9]{0,3})?|1(?:[.]0{0,3})?)\z/;
 }
 
 # An answer in JSON: the status and headers the page would have, the fields as given.
