@@ -11,7 +11,7 @@ sub message_page {
     $title = substr shift(@headers), 6 if @headers && $headers[0] =~ /\Atitle:/;
     my %json = @headers && ref $headers[-1] eq 'HASH' ? %{pop @headers} : ();
     return json_answer($status, \@headers, ok => $status =~ /\A2/ ? 1 : 0, message => $message, %json)
-        if $answer_json;
+        if $request{answer_json};
     return page($status, \@headers, '<h1>' . html($title) . "</h1>\n<p class=\"fout\">" . html($message) . "</p>\n");
 }
 
@@ -72,7 +72,7 @@ sub thanks_elsewhere {
     my ($status, $message, @json) = @_;
     my @files = $request{files_left_out} ? @{$request{files_left_out}} : ();
     return json_answer($status, [], ok => 1, message => $message, @json, (@files ? (files_not_sent => \@files) : ()))
-        if $answer_json;
+        if $request{answer_json};
     # The author's page cannot say that a file was left out; the script's own page does.
     my $url = @files ? undef : thanks_url();
     return unless defined $url;

@@ -23,7 +23,7 @@ sub form_again {
         missing => $missing,
         ($bad_email ? (invalid => ['email'])     : ()),
         ($again     ? (reason => "token_$again") : ())
-    ) if $answer_json;
+    ) if $request{answer_json};
     my %errors = map { ($_ => text('missing_field')) } @{$missing};
     $errors{email} = text('bad_email') if $bad_email;
     return page(

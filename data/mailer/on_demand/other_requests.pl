@@ -6,7 +6,7 @@ sub request_fields {
     my ($method, $type, $length) = @_;
     # A request answered without reading its body takes the rest of it afterwards; one that
     # brings none (a GET, as a rule) has nothing to take. A chunked body has no length.
-    $unread_body =
+    $request{unread_body} =
         $method eq 'POST' || ($length ne q{} && $length ne '0') || defined $ENV{HTTP_TRANSFER_ENCODING} ? 1 : 0;
     if (($method eq 'GET' || $method eq 'HEAD') && (!defined $ENV{QUERY_STRING} || $ENV{QUERY_STRING} eq q{})) {
         return (undef, form_page());
@@ -37,7 +37,7 @@ sub request_fields {
     else {
         $length = undef;
     }
-    $unread_body = 0;
+    $request{unread_body} = 0;
     return body_fields($length, $boundary);
 }
 

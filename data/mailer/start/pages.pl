@@ -8,7 +8,7 @@ my %HOME_LINK_TEXT = (nl => 'Terug naar de homepage', en => 'Back to the home pa
 # JavaScript the answer in JSON, else the thanks page.
 sub thanks_page {
     my ($fields) = @_;
-    if ($THANKS_URL ne q{} || $answer_json) {
+    if ($THANKS_URL ne q{} || $request{answer_json}) {
         my $answer = thanks_elsewhere('200 OK', $THANKS);
         return $answer if $answer;
     }

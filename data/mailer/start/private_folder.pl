@@ -163,7 +163,8 @@ sub locked_list {
     my $text = join q{}, map { "$_\n" } @{$keep};
     sysseek $fh, 0, 0 or die "$file: $!\n";
     my $written = syswrite $fh, $text;
-    die "$file: $!\n" unless defined $written && $written == length $text;
+    die "$file: " . (defined $written ? "only $written of " . length($text) . ' bytes could be written' : $!) . "\n"
+        unless defined $written && $written == length $text;
     # The length of what was read is the script's own count, whatever taint mode thinks.
     my ($size) = length($text) =~ /\A([0-9]+)\z/;
     truncate $fh, $size or die "$file: $!\n";

@@ -14,26 +14,24 @@ delete @ENV{qw(IFS CDPATH ENV BASH_ENV)};
 my $ATOM = q{[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+};
 my $LABEL = '[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?';
 
-# What this request has learnt on its way that a later step needs: token (the time token the
-# form again carries), files_left_out (the names of file fields whose files were not mailed).
-my %request;
-
-# Set when a request is answered without reading its body: some web servers lose the page
-# unless the script takes the rest of the body before it ends.
-my $unread_body = 0;
-# The private folder of a request whose own form mail went: mail waiting in its spool goes on
-# after the page.
-my $mail_went_from;
+# The state of this request, one place for what one step learns and a later one needs:
+#   answer_json     set when the request asks for JSON, as a form sent by JavaScript does;
+#   language        the visitor's language, nl or en, for every text the script itself shows
+#                   (the author's own texts stay as typed); found when a page first needs it,
+#                   unless the form names it;
+#   token           the time token that the form again carries, so that the time the form
+#                   was first served stays;
+#   files_left_out  the names of the file fields whose files were not mailed, for the page;
+#   unread_body     set when the request is answered without reading its body: some web
+#                   servers lose the page unless the script takes the rest before it ends;
+#   mail_went_from  the private folder of a request whose own form mail went: mail waiting in
+#                   its spool goes on after the page.
+my %request = (answer_json => 0, unread_body => 0);
 
 # Past a file size limit a write fails and is handled, instead of the signal ending the script
 # without a page.
 $SIG{XFSZ} = 'IGNORE';
 
-# The visitor's language, nl or en, for every text the script itself shows; the author's own
-# texts stay as typed. Found when a page first needs it, unless the form names it.
-my $language;
-# Set when the request asks for JSON, as a form sent by JavaScript does.
-my $answer_json = 0;
 # The fields the served form carries for the script itself: never mailed.
 my $LANGUAGE_FIELD = 'form_lang';
 my $TIME_FIELD = 'form_time';
@@ -43,7 +41,7 @@ sub handle_request {
     # within the limit, is read here; request_fields sorts out every other one.
     my ($method, $type, $length) =
         map { defined $ENV{$_} ? $ENV{$_} : '' } qw(REQUEST_METHOD CONTENT_TYPE CONTENT_LENGTH);
-    $answer_json = prefers_json() if index($ENV{HTTP_ACCEPT} || q{}, 'json') >= 0;
+    $request{answer_json} = prefers_json() if index($ENV{HTTP_ACCEPT} || q{}, 'json') >= 0;
     my ($fields, $refusal) =
            $method eq 'POST'
         && $type eq 'application/x-www-form-urlencoded'
@@ -61,7 +59,7 @@ sub handle_request {
             push @typed, $_;
         }
     }
-    $language = visitor_language($own{$LANGUAGE_FIELD}[0]) if $own{$LANGUAGE_FIELD};
+    $request{language} = visitor_language($own{$LANGUAGE_FIELD}[0]) if $own{$LANGUAGE_FIELD};
     return empty_page() unless @typed || $own{$HONEYPOT};
 
     # A robot fills in every field it finds: it gets the thanks page and nothing is sent, as
@@ -107,7 +105,7 @@ sub handle_request {
     my ($budget, $kept) = budget($private, 1);
     my $failure = $budget ? send_mail($mail, $to[0]) : 'the sending budget of this hour is spent';
     return keep_page($private, $mail, $failure, !$budget) if $failure;
-    $mail_went_from = $private;
+    $request{mail_went_from} = $private;
 
     send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor && $kept && $token_kept;
 
@@ -115,8 +113,8 @@ sub handle_request {
 }
 
 sub language {
-    $language = visitor_language() unless defined $language;
-    return $language;
+    $request{language} = visitor_language() unless defined $request{language};
+    return $request{language};
 }
 
 # The visitor's language: the form's own field, else the browser's first choice of the two,

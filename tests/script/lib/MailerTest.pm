@@ -142,10 +142,12 @@ sub as_run {
 
 # Runs the script from a shell as an author does, perl contact.cgi, without a CGI environment;
 # returns its output and exit code.
-# A hash first among the arguments sets the shell's environment (LANG => 'C').
+# A hash first among the arguments sets the shell's environment (LANG => 'C'); in it,
+# prefix => [command] starts the check through that command, as run_cgi does.
 sub run_shell {
     my ($script, @args) = @_;
     my %env = ref $args[0] eq 'HASH' ? %{ shift @args } : ();
+    my @prefix = @{ delete $env{prefix} || [] };
     my $out = "$WORK/shell" . ++$counter . "-$$";
     my $pid = fork;
     die "fork: $!" unless defined $pid;
@@ -159,6 +161,7 @@ sub run_shell {
         # As the help text says: perl contact.cgi, with -T when the first line asks for it.
         my ($first) = slurp($script) =~ /\A([^\n]*)/;
         my @command = ('perl', ($ENV{VANTREL_TAINT} || $first =~ /\s-T\b/ ? ('-T') : ()), $script);
+        unshift @command, @prefix;
         exec { $command[0] } @command, @args or die "exec @command: $!";
     }
     waitpid $pid, 0;

@@ -49,6 +49,8 @@ subtest 'a reply list that cannot grow: no reply at all, however often one addre
     my @per_post = map { my (undef, $m) = post($script, 'v@voorbeeld.nl', @run); [scalar @$m, replies($m)] } 1 .. 6;
     is_deeply(\@per_post, [([1, 0]) x 6], 'six form mails, no reply');
     is(-s "$dir/replies", $limit, 'the list as it was');
+    my ($out, $exit) = run_shell($script, { prefix => ['prlimit', "--fsize=$limit:unlimited", '--'] });
+    like(decode('UTF-8', $out), qr/Privémap:.*\n\s+FOUT: niet bruikbaar: \S*replies: only \d+ of \d+ bytes could be written/, 'the check finds that it cannot grow');
 };
 
 subtest 'a reply that did not go has its note taken back; the reply is sent outside the lock' => sub {
@@ -139,6 +141,8 @@ subtest 'the key: none without randomness, and a key file of another form is nev
     ok(!-e "$dir/key", 'no key was made');
     my $form = run_cgi($script, method => 'GET', type => undef, body => '', @no_random);
     unlike($form->{body}, qr/form_time/, 'the served form carries no token');
+    my ($out) = run_shell($script, { prefix => $no_random[1] });
+    like(decode('UTF-8', $out), qr{FOUT: niet bruikbaar: no key can be made, for /dev/urandom gave too little}, 'the check says why');
     for my $bad ('', 'k' x 64) {
         spew("$dir/key", $bad);
         chmod 0600, "$dir/key";
