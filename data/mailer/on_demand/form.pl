@@ -143,6 +143,14 @@ sub owner_section {
     );
 }
 
+# A token of the time the form was served, signed with the private folder's key; the part
+# of the time token checks it when it comes back.
+sub form_token {
+    my ($dir) = @_;
+    my $now = time;
+    return "$now-" . substr hmac_sha256_hex("$TIME_FIELD $now", private_key($dir)), 0, 32;
+}
+
 # The full path of the mail program as the script would start it, or nothing.
 sub mail_program_path {
     my ($program) = split q{ }, $MAIL_PROGRAM;

@@ -1,5 +1,6 @@
-# Compiled on first use: the time token of the served form, which tells people from robots
-# and lets one served form send one message.
+# Compiled on first use: the time token that comes back with the served form, which tells
+# people from robots and lets one served form send one message. The form signs it
+# (form_token), so that serving the form does not compile this part.
 
 # Seconds a person needs at least to fill in the form.
 my $HUMAN_SECONDS = 3;
@@ -8,13 +9,6 @@ my $TOKEN_SECONDS = 2 * 86_400;
 # The used tokens of that time that the private folder keeps at most; past that, a post
 # still sends but gets no reply, for the one-message rule cannot be kept.
 my $MAX_TOKENS = 10_000;
-
-# A token of the time the form was served, signed with the private folder's key.
-sub form_token {
-    my ($dir) = @_;
-    my $now = time;
-    return "$now-" . substr hmac_sha256_hex("$TIME_FIELD $now", private_key($dir)), 0, 32;
-}
 
 # What the form's tokens say: (the token, '') for one this script signed that may send;
 # ($token, 'young') for one sent sooner than a person can; (undef, 'old') for one served too

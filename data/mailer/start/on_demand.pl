@@ -12,11 +12,11 @@ my ($on_demand, $on_demand_line, %on_demand_compiled);
 # server (an upload that broke off) lacks it, and with it parts that a request may need.
 my $LAST_LINE = '# --- End of the script: a copy without this line was cut short ---';
 
-# Whether $text ends in the last line, give or take the line ends a Save adds.
+# Whether the text ends in the last line, give or take the line ends a Save adds; the text
+# is not copied, for it may be the whole code kept for later.
 sub ends_whole {
-    my ($text) = @_;
-    $text =~ s/\s+\z//;
-    return substr($text, -length $LAST_LINE) eq $LAST_LINE;
+    my $at = rindex $_[0], $LAST_LINE;
+    return $at >= 0 && substr($_[0], $at + length $LAST_LINE) !~ /\S/;
 }
 
 # Whether the script ends in its last line; cheap, for every request asks before anything
