@@ -12,11 +12,12 @@ my ($on_demand, $on_demand_line, %on_demand_compiled);
 # server (an upload that broke off) lacks it, and with it parts that a request may need.
 my $LAST_LINE = '# --- End of the script: a copy without this line was cut short ---';
 
-# Whether the text ends in the last line, give or take the line ends a Save adds; the text
-# is not copied, for it may be the whole code kept for later.
+# Whether the text ends in the last line, give or take the line ends a Save adds; it comes
+# by reference, for it may be the whole code kept for later.
 sub ends_whole {
-    my $at = rindex $_[0], $LAST_LINE;
-    return $at >= 0 && substr($_[0], $at + length $LAST_LINE) !~ /\S/;
+    my ($text) = @_;
+    my $at = rindex ${$text}, $LAST_LINE;
+    return $at >= 0 && substr(${$text}, $at + length $LAST_LINE) !~ /\S/;
 }
 
 # Whether the script ends in its last line; cheap, for every request asks before anything
@@ -24,7 +25,7 @@ sub ends_whole {
 sub script_whole {
     return 0 unless defined fileno DATA;
     my ($at, $end) = (tell DATA, q{});
-    my $whole = seek(DATA, -16 - length $LAST_LINE, 2) && read(DATA, $end, 16 + length $LAST_LINE) && ends_whole($end);
+    my $whole = seek(DATA, -16 - length $LAST_LINE, 2) && read(DATA, $end, 16 + length $LAST_LINE) && ends_whole(\$end);
     seek DATA, $at, 0;
     return $whole ? 1 : 0;
 }
@@ -49,7 +50,7 @@ sub AUTOLOAD {
     if (!defined $on_demand) {
         ($on_demand, $on_demand_line) = on_demand_text();
         die "the script was cut short on its way to the server: upload it again whole\n"
-            unless ends_whole($on_demand);
+            unless ends_whole(\$on_demand);
     }
     my $at = index $on_demand, "\nsub $name {";
     if ($at >= 0) {
