@@ -79,7 +79,7 @@ SH
 };
 
 subtest 'a mail program that hangs is ended; the form mail waits in the spool' => sub {
-    my $mailer = mail_program('hanging', 'sleep 20');
+    my $mailer = mail_program('hanging', 'exec sleep 20');
     my $script = generate(@reply, mailprog => $mailer, MAIL_TIMEOUT => 1);
     my $started = time;
     my ($res) = post($script, 'v@voorbeeld.nl');
