@@ -13,7 +13,7 @@ BEGIN {
         read $self, my $start, 4096;
         close $self;
         if ($start =~ /\r\n[^\n]*\r\n/) {
-            my ($locale) = grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}, q{};
+            my ($locale) = ((grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}), q{});
             my $dutch = "@ARGV" =~ /--lang=(nl|en)/ ? $1 eq 'nl' : $locale =~ /\Anl/;
             print $dutch
                 ? "FOUT: dit script heeft Windows-regeleinden (CR LF), van een upload in tekstmodus of een\n"

@@ -12,7 +12,7 @@ use MIME::Base64 ();
 
 our @EXPORT = qw(data_dir generate run_cgi post_form urlencode multipart mails clear_mails
                  fail_mail_with parse_mail slurp spew page_of capture_program set_setting private_dir_of
-                 run_shell spooled forget_budget);
+                 run_shell run_shell_as spooled forget_budget);
 
 my $WORK = tempdir('mailer-test-XXXXXX', TMPDIR => 1, CLEANUP => 1);
 my $CAPTURE_DIR = "$WORK/captured";
@@ -142,13 +142,31 @@ sub as_run {
 
 # Runs the script from a shell as an author does, perl contact.cgi, without a CGI environment;
 # returns its output and exit code.
-# A hash first among the arguments sets the shell's environment (LANG => 'C'); in it,
-# prefix => [command] starts the check through that command, as run_cgi does.
+# A hash first among the arguments sets the shell's environment (LANG => 'C'; undef leaves a
+# variable out; prefix => [command] starts it through that command, as run_cgi does). The
+# tests run the script as their own user, from a web server's side and from a shell alike, and
+# tell the check so: it would otherwise judge for the web server's usual user.
 sub run_shell {
     my ($script, @args) = @_;
     my %env = ref $args[0] eq 'HASH' ? %{ shift @args } : ();
-    my @prefix = @{ delete $env{prefix} || [] };
+    my $prefix = delete $env{prefix} || [];
+    return shell_run($prefix, $script, { VANTREL_WEB_USER => scalar getpwuid $>, %env }, @args);
+}
+
+# The same, run by another user through runuser (which needs root), who finds out for
+# itself which user the web server runs the script as.
+sub run_shell_as {
+    my ($user, $script, @args) = @_;
+    # Where Debian keeps it, with /usr merged or not.
+    my ($runuser) = grep { -x } qw(/usr/sbin/runuser /sbin/runuser);
+    return shell_run([$runuser || 'runuser', '-u', $user, '--'], $script, @args);
+}
+
+sub shell_run {
+    my ($prefix, $script, @args) = @_;
+    my %env = ref $args[0] eq 'HASH' ? %{ shift @args } : ();
     my $out = "$WORK/shell" . ++$counter . "-$$";
+    my $taint = $ENV{VANTREL_TAINT};
     my $pid = fork;
     die "fork: $!" unless defined $pid;
     if (!$pid) {
@@ -158,10 +176,10 @@ sub run_shell {
         # In Dutch unless a test asks otherwise (LANG => ... as the first argument pair).
         # The machine need not have that locale: perl is not to warn of it.
         %ENV = (PATH => '/usr/bin:/bin', HOME => $WORK, LANG => 'nl_NL.UTF-8', PERL_BADLANG => 0, %env);
+        delete @ENV{grep { !defined $ENV{$_} } keys %ENV};
         # As the help text says: perl contact.cgi, with -T when the first line asks for it.
         my ($first) = slurp($script) =~ /\A([^\n]*)/;
-        my @command = ('perl', ($ENV{VANTREL_TAINT} || $first =~ /\s-T\b/ ? ('-T') : ()), $script);
-        unshift @command, @prefix;
+        my @command = (@$prefix, 'perl', ($taint || $first =~ /\s-T\b/ ? ('-T') : ()), $script);
         exec { $command[0] } @command, @args or die "exec @command: $!";
     }
     waitpid $pid, 0;
