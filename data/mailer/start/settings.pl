@@ -99,7 +99,8 @@ my $SHOW_ON_THANKS = 'a080';
 my $SHOW_ON_MISSING = 'a070';
 
 # --- Settings kept by hand ------------------------------------------------------------------
-# The program does not fill these; change them here when the defaults do not suit the site.
+# The program fills these in too, and reads them back when it opens this script; by hand,
+# change only a value.
 
 # At most this many mails an hour leave through this script, replies included; a visitor
 # gets at most one reply a day. Mail over the limit waits in the spool.
@@ -116,7 +117,7 @@ my $REPLIES_PER_DOMAIN = 20;
 # message waits in the spool.
 my $MAIL_TIMEOUT = 30;
 # The spool keeps at most this many bytes of mail that could not be sent.
-my $SPOOL_LIMIT = 10_000_000;
+my $SPOOL_LIMIT = 10000000;
 # Seconds a visitor's browser may take to send the form.
 my $READ_TIMEOUT = 30;
 # A field that people leave empty and robots fill in; the form the script serves carries it.

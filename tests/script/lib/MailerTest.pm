@@ -12,7 +12,7 @@ use MIME::Base64 ();
 
 our @EXPORT = qw(data_dir generate run_cgi post_form urlencode multipart mails clear_mails
                  fail_mail_with parse_mail slurp spew page_of capture_program set_setting private_dir_of
-                 run_shell run_shell_as spooled forget_budget);
+                 run_shell run_shell_as spooled forget_budget settings_table);
 
 my $WORK = tempdir('mailer-test-XXXXXX', TMPDIR => 1, CLEANUP => 1);
 my $CAPTURE_DIR = "$WORK/captured";
@@ -101,13 +101,30 @@ sub set_setting {
     chmod 0755, $script or die $!;
 }
 
+# The program's table of settings, as the program itself lists it: one hash per setting
+# (key, variable, place, kind, dutch, english, least, most).
+sub settings_table {
+    my $gen = $ENV{VANTREL_GEN_SCRIPT} or die "VANTREL_GEN_SCRIPT is not set\n";
+    open my $in, '-|', $gen, '--list' or die "$gen: $!";
+    my @rows = map {
+        chomp;
+        my %row;
+        @row{qw(key variable place kind dutch english least most)} = split /\t/, $_, -1;
+        \%row;
+    } <$in>;
+    close $in or die "$gen --list failed (status $?)\n";
+    return @rows;
+}
+
 my %private;
 sub private_dir_of { $private{ $_[0] } }
 
 # Writes a script through the program's Save with the given field values and returns its path.
 # The mail program defaults to the recorder, the private folder to a fresh one of the test's
 # (private => undef keeps the script's own default); other hand-kept settings go by their name
-# in the script (MAILS_PER_HOUR => 2).
+# in the script, as Perl source (MAILS_PER_HOUR => 2, THANKS_URL => q{'/dank.html'}). Those the
+# program can write (a number, a plain text between quotes) go in through its Save; any other,
+# such as an expression, is edited into the saved script as a text editor would.
 sub generate {
     my (%values) = @_;
     my %hand = map { ($_ => delete $values{$_}) } grep { /\A[A-Z_]+\z/ } keys %values;
@@ -120,15 +137,24 @@ sub generate {
     }
     $values{mailprog} = capture_program() unless exists $values{mailprog};
     $values{title} = 'form' . ++$counter unless exists $values{title};
+    my $own_private = defined $private && !exists $hand{PRIVATE_DIR};
+    $hand{PRIVATE_DIR} = "'$private'" if $own_private;
+    for my $row (grep { $_->{place} eq 'kept' } settings_table()) {
+        (my $name = $row->{variable}) =~ s/\A\$//;
+        next unless exists $hand{$name};
+        my $source = $hand{$name};
+        my ($text) = $row->{kind} eq 'number' ? $source =~ /\A([0-9]+)\z/ : $source =~ /\A'([^'\\]*)'\z/;
+        next unless defined $text;
+        $values{ $row->{key} } = $text;
+        delete $hand{$name};
+    }
     my @args = map { "$_=$values{$_}" } sort keys %values;
-    open my $out, '-|', $gen, $TEMPLATES, @args or die "$gen: $!";
+    # Unchecked: these tests are of how the script meets any value, refused ones too.
+    open my $out, '-|', $gen, $TEMPLATES, '--unchecked', @args or die "$gen: $!";
     my $path = do { local $/; <$out> };
     close $out or die "gen_script failed (status $?) for @args\n";
     chomp $path;
-    if (defined $private && !exists $hand{PRIVATE_DIR}) {
-        $hand{PRIVATE_DIR} = "'$private'";
-        $private{$path} = $private;
-    }
+    $private{$path} = $private if $own_private;
     set_setting($path, %hand) if %hand;
     return $path;
 }
