@@ -53,6 +53,10 @@ foreach(part IN LISTS ON_DEMAND)
   string(APPEND _script "## part ${part}\n${_text}")
 endforeach()
 
+# The last line, by which the script knows that it arrived whole: an upload cut off on the
+# way loses it. data/mailer/start/on_demand.pl looks for it letter for letter.
+string(APPEND _script "\n# --- End of the script: a copy without this line was cut short ---\n")
+
 # Written only when it changed, so that what depends on it is not rebuilt for nothing.
 set(_old "")
 if(EXISTS ${OUTPUT})

@@ -40,6 +40,9 @@ struct FormValues {
     // The settings the script keeps below the program's own, as typed (numbers too).
     std::string mailsPerHour;
     std::string privateDir;
+    std::string repliesPerIp;
+    std::string repliesPerDomain;
+    std::string mailTimeout;
     std::string spoolLimit;
     std::string readTimeout;
     std::string honeypot;

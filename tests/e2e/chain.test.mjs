@@ -236,7 +236,9 @@ async function servedTrap(script) {
 
 // A visitor opens the script's own address, fills in the served form and, after `wait`
 // milliseconds, submits it. Returns where the browser landed and what it shows.
-async function visitServed(url, values, { wait = 3200, locale } = {}) {
+// With `again`, the page that comes back is sent once more after that many milliseconds;
+// `first` then holds the status and text of the first answer.
+async function visitServed(url, values, { wait = 3200, locale, again } = {}) {
   const context = await newContext(locale ? { locale } : {});
   const page = await context.newPage();
   try {
@@ -245,8 +247,15 @@ async function visitServed(url, values, { wait = 3200, locale } = {}) {
     const formText = await page.locator('body').innerText();
     for (const [n, v] of Object.entries(values)) await page.locator(`form [name="${n}"]`).fill(v);
     if (wait) await page.waitForTimeout(wait);
-    const [response] = await Promise.all([page.waitForNavigation(), page.click('form button[type="submit"]')]);
+    let [response] = await Promise.all([page.waitForNavigation(), page.click('form button[type="submit"]')]);
+    let first;
+    if (again !== undefined) {
+      first = { status: response.status(), text: await page.locator('body').innerText() };
+      await page.waitForTimeout(again);
+      [response] = await Promise.all([page.waitForNavigation(), page.click('form button[type="submit"]')]);
+    }
     return {
+      first,
       formLang,
       formText,
       status: response.status(),
@@ -750,7 +759,7 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
   });
 
   describe('the form the script serves at its own address', () => {
-    test('filled in and sent after a few seconds, it is mailed; sent at once, as robots do, nothing is', async () => {
+    test('filled in and sent after a few seconds, it is mailed; sent at once, it comes back to be sent once more', async () => {
       const script = saveScript('geserveerd', [['Text1', typed(SITE)]]);
       const person = token('mens');
       const { result, got } = await delivered(() => visitServed(script.url, { name: 'Mens', email: VISITOR, bericht: person }));
@@ -761,10 +770,14 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       assert.ok(body.includes(person), body);
       assert.doesNotMatch(body, /form_lang|form_time|leeg_laten/);
 
-      const robot = await delivered(() => visitServed(script.url, { name: 'Robot', email: VISITOR, bericht: token('robot') }, { wait: 0 }));
-      assert.equal(robot.result.status, 200);
-      assert.ok(robot.result.text.includes(DEFAULT_THANKS), 'a robot sees the usual thanks page');
-      assertOnlyMail(robot.got, {});
+      const hasty = token('haastig');
+      const quick = await delivered(() => visitServed(script.url, { name: 'Haastig', email: VISITOR, bericht: hasty }, { wait: 0, again: 3200 }));
+      assert.equal(quick.result.first.status, 400);
+      assert.ok(quick.result.first.text.includes('verstuur het nog een keer'), quick.result.first.text);
+      assert.equal(quick.result.status, 200, quick.result.text);
+      assert.ok(quick.result.text.includes(DEFAULT_THANKS), quick.result.text);
+      assertOnlyMail(quick.got, { site: 1 });
+      assert.ok(formMail(quick.got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(hasty));
     });
 
     test('a shared link with ?fbclid= shows the form, and what is sent with it is mailed', async () => {

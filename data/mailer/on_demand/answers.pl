@@ -11,7 +11,7 @@ sub message_page {
     $title = substr shift(@headers), 6 if @headers && $headers[0] =~ /\Atitle:/;
     my %json = @headers && ref $headers[-1] eq 'HASH' ? %{pop @headers} : ();
     return json_answer($status, \@headers, ok => $status =~ /\A2/ ? 1 : 0, message => $message, %json)
-        if $answer_json;
+        if $request{answer_json};
     return page($status, \@headers, '<h1>' . html($title) . "</h1>\n<p class=\"fout\">" . html($message) . "</p>\n");
 }
 
@@ -19,12 +19,20 @@ sub message_page {
 sub prefers_json {
     my %q;
     for (split /,/, $ENV{HTTP_ACCEPT}) {
-        my ($type, $q) = m{\A\s*([\w.+*-]+/[\w.+*-]+)\s*(?:;\s*q=([0-9.]+))?} or next;
+        my ($type, $q) = m{\A\s*([\w.+*-]+/[\w.+*-]+)\s*(?:;\s*q=([^\s,;]*))?} or next;
+        next unless quality($q);
         $q{lc $type} = defined $q ? $q : 1;
     }
     my $json = $q{'application/json'} || 0;
     my $html = $q{'text/html'} || $q{'text/*'} || 0;
     return $json > $html ? 1 : 0;
+}
+
+# Whether a q= of Accept or Accept-Language is a quality value (0 to 1, three decimals at
+# most), or absent; an entry with any other is passed over.
+sub quality {
+    my ($q) = @_;
+    return !defined $q || $q =~ /\A(?:0(?:[.][0-9]{0,3})?|1(?:[.]0{0,3})?)\z/;
 }
 
 # An answer in JSON: the status and headers the page would have, the fields as given: ok and
@@ -64,8 +72,11 @@ sub json_string {
 # accepts; else nothing, and the caller shows its page.
 sub thanks_elsewhere {
     my ($status, $message, @json) = @_;
-    return json_answer($status, [], ok => 1, message => $message, @json) if $answer_json;
-    my $url = thanks_url();
+    my @files = $request{files_left_out} ? @{$request{files_left_out}} : ();
+    return json_answer($status, [], ok => 1, message => $message, @json, (@files ? (files_not_sent => \@files) : ()))
+        if $request{answer_json};
+    # The author's page cannot say that a file was left out; the script's own page does.
+    my $url = @files ? undef : thanks_url();
     return unless defined $url;
     return page('303 See Other',
         ["Location: $url"], '<p><a href="' . attribute($url) . '">' . html($message) . "</a></p>\n");
@@ -133,10 +144,9 @@ sub honeypot_page {
     return thanks_page($fields);
 }
 
-sub too_fast_page {
+sub forged_token_page {
     my ($fields) = @_;
-    warn_line(
-        "the form came back sooner than a person can fill it in, or with a forged $TIME_FIELD: " . 'nothing was sent');
+    warn_line("the form came back with a $TIME_FIELD this script did not sign: nothing was sent");
     return thanks_page($fields);
 }
 
@@ -155,6 +165,11 @@ sub failure_page {
     $why =~ s/\s+\z//;
     warn_line($why);
     return message_page('500 Internal Server Error', text('failure'));
+}
+
+# That the files of the post were not sent, naming their fields.
+sub files_note {
+    return '<p class="fout">' . html(text('files_left_out', join ', ', @{$request{files_left_out}})) . "</p>\n";
 }
 
 # The fields as the page's pieces.

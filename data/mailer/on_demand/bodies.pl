@@ -17,7 +17,8 @@ sub drain_body {
 }
 
 # Returns the fields in the order sent, or (undef, a page) for a body that is not
-# well-formed or has too many parts. Files are left out: uploads are not mailed.
+# well-formed or has too many parts. Files are left out: uploads are not mailed, and the
+# names of their fields are noted for the page.
 sub parse_multipart {
     my ($body, $boundary) = @_;
     my $delimiter = "--$boundary";
@@ -49,10 +50,14 @@ sub parse_multipart {
         my ($name) = $disposition =~ m{; \s* name \s* = \s* (?: "([^"]*)" | ([^\s;"]+) )}xi;
         $name = $2                        unless defined $name;
         return (undef, unreadable_page()) unless defined $name;
-        # A file, under either spelling of its name, or a set of files.
-        next if $disposition =~ /;\s*filename\*?\s*=/i || $head =~ m{^Content-Type:[ \t]*multipart/}mi;
         $name = field_name($name);
         return (undef, too_big_page()) if length $name > $MAX_NAME;
+        # A file, under either spelling of its name, or a set of files; the page says so when
+        # one was chosen.
+        if ($disposition =~ /;\s*filename\*?\s*=/i || $head =~ m{^Content-Type:[ \t]*multipart/}mi) {
+            push @{$request{files_left_out}}, $name if $content ne q{} && $name ne q{};
+            next;
+        }
         push @fields, [$name, clean_text($content)] if $name ne q{};
     }
     return \@fields;

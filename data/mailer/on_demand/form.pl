@@ -3,9 +3,6 @@
 # and the same form again, with what the visitor typed and an error beside each field that
 # needs one.
 
-# Seconds a person needs at least to fill in the form.
-my $HUMAN_SECONDS = 3;
-
 # The served form, whatever the query: a shared link carries words of other sites.
 sub form_page {
     return page('200 OK', [], form_parts([], {}, undef));
@@ -13,20 +10,23 @@ sub form_page {
 
 # A post that misses a required field or has an invalid e-mail address: the form again, as
 # the visitor filled it in, with the errors beside their fields; JSON names the fields.
+# A time token sent too soon, a second time or too late ($again: young, used or old) asks
+# for the form to be sent once more; JSON gives that as its reason.
 sub form_again {
-    my ($typed, $missing, $bad_email) = @_;
+    my ($typed, $missing, $bad_email, $again) = @_;
     # The visitor reads the fields by their labels; JSON names them for the page's code.
     my %label = map { ($_->[0] => $_->[2]) } form_fields($typed);
     my @labels = map { defined $label{$_} ? $label{$_} : $_ } @{$missing};
-    my $message = @labels ? text('missing_list', join ', ', @labels) : text('bad_email');
-    $message .= q{ } . text('bad_email') if @{$missing} && $bad_email;
+    my $message = join q{ }, (@labels ? text('missing_list', join ', ', @labels) : ()),
+        ($bad_email ? text('bad_email') : ()), ($again ? text("again_$again") : ());
     return json_answer(
         '400 Bad Request', [],
         ok => 0,
         message => $message,
         missing => $missing,
-        ($bad_email ? (invalid => ['email']) : ())
-    ) if $answer_json;
+        ($bad_email ? (invalid => ['email'])     : ()),
+        ($again     ? (reason => "token_$again") : ())
+    ) if $request{answer_json};
     my %errors = map { ($_ => text('missing_field')) } @{$missing};
     $errors{email} = text('bad_email') if $bad_email;
     return page(
@@ -76,7 +76,8 @@ sub form_fields {
 sub form_parts {
     my ($typed, $errors, $problem) = @_;
     my ($dir) = private_dir();
-    my $token = defined $dir ? eval { form_token($dir) } : undef;
+    # The form again keeps the token of the form as first served.
+    my $token = defined $request{token} ? $request{token} : defined $dir ? eval { form_token($dir) } : undef;
     return (
         '<h1>' . html(text('form_title')) . "</h1>\n",
         (defined $problem ? '<p class="fout" role="alert">' . html($problem) . "</p>\n" : ()),
@@ -144,25 +145,12 @@ sub recipient_choice {
         . '</select>';
 }
 
-# A token of the time the form was served, signed with the private folder's key.
+# A token of the time the form was served, signed with the private folder's key; the part
+# of the time token checks it when it comes back.
 sub form_token {
     my ($dir) = @_;
     my $now = time;
     return "$now-" . substr hmac_sha256_hex("$TIME_FIELD $now", private_key($dir)), 0, 32;
-}
-
-# Whether the form came back as a person sends it: a token this script signed, served at
-# least $HUMAN_SECONDS ago; a token of long ago is fine, one of a time to come is not.
-sub human_time {
-    my ($dir, $tokens) = @_;
-    return 0 if @{$tokens} != 1;
-    my ($served, $mark) = $tokens->[0] =~ /\A([0-9]{1,12})-([0-9a-f]{32})\z/ or return 0;
-    my $key = eval { private_key($dir) };
-    # Without a key there is nothing to check against: the post counts as a person's.
-    return 1 unless defined $key;
-    return 0 if substr(hmac_sha256_hex("$TIME_FIELD $served", $key), 0, 32) ne $mark;
-    my $age = time - $served;
-    return $age >= $HUMAN_SECONDS ? 1 : 0;
 }
 
 # The full path of the mail program as the script would start it, or nothing.

@@ -29,7 +29,7 @@ sub installation_page {
         private_folder_path => $status{private_folder_path},
         user => $status{user},
         replies => \$status{replies}
-    ) if $answer_json;
+    ) if $request{answer_json};
     my $reason = $status{private_folder_reason};
     my @lines = (
         [text('script_version'), $MAILER_VERSION],

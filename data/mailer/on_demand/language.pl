@@ -5,7 +5,8 @@
 sub browser_language {
     my ($best, $best_q) = (q{}, 0);
     for (split /,/, $ENV{HTTP_ACCEPT_LANGUAGE}) {
-        my ($tag, $q) = /\A\s*([A-Za-z]{2})(?:-[A-Za-z0-9-]*)?\s*(?:;\s*q=([0-9.]+))?/ or next;
+        my ($tag, $q) = /\A\s*([A-Za-z]{2})(?:-[A-Za-z0-9-]*)?\s*(?:;\s*q=([^\s,;]*))?/ or next;
+        next unless quality($q);
         $tag = lc $tag;
         $q = 1 unless defined $q;
         ($best, $best_q) = ($tag, $q) if ($tag eq 'nl' || $tag eq 'en') && $q > $best_q;

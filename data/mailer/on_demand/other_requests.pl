@@ -5,8 +5,9 @@
 sub request_fields {
     my ($method, $type, $length) = @_;
     # A request answered without reading its body takes the rest of it afterwards; one that
-    # brings none (a GET, as a rule) has nothing to take.
-    $unread_body = $method eq 'POST' || ($length ne q{} && $length ne '0') ? 1 : 0;
+    # brings none (a GET, as a rule) has nothing to take. A chunked body has no length.
+    $request{unread_body} =
+        $method eq 'POST' || ($length ne q{} && $length ne '0') || defined $ENV{HTTP_TRANSFER_ENCODING} ? 1 : 0;
     if ($method eq 'GET' || $method eq 'HEAD') {
         # The script's own words in the query; the rest (a shared link's fbclid=, utm_source=)
         # changes nothing.
@@ -39,7 +40,7 @@ sub request_fields {
     else {
         $length = undef;
     }
-    $unread_body = 0;
+    $request{unread_body} = 0;
     return body_fields($length, $boundary);
 }
 

@@ -43,14 +43,16 @@ sub write_new_file {
 }
 
 # The whole of a file of the private folder, or (undef, why not): only a regular file of the
-# script's user with mode 0600, read as it was looked at.
+# script's user with mode 0600 and one name, read as it was looked at.
 sub read_private_file {
     my ($path) = @_;
     my @seen = lstat $path or return (undef, "$path: $!");
+    return (undef, "$path has more than one name (a hard link)") if -f _ && $seen[3] > 1;
     return (undef, "$path is not a regular file of the script's own") unless own_file(@seen);
     open my $fh, '<:raw', $path or return (undef, "$path: $!");
     my @opened = stat $fh;
-    return (undef, "$path was replaced while it was opened") if $opened[0] != $seen[0] || $opened[1] != $seen[1];
+    return (undef, "$path was replaced while it was opened")
+        if $opened[0] != $seen[0] || $opened[1] != $seen[1] || $opened[3] != 1;
     my $text = do { local $/ = undef; <$fh> };
     close $fh or return (undef, "$path: $!");
     return defined $text ? $text : q{};
@@ -65,27 +67,39 @@ sub read_file {
     return defined $text ? $text : q{};
 }
 
-# A random key of this folder's own, made once, so that the hashes say nothing outside it.
-# It goes into place by a link, which never replaces a key another request made first.
+# Where the key's randomness comes from.
+my $RANDOM_SOURCE = '/dev/urandom';
+
+# A random key of this folder's own, made once, so that the hashes say nothing outside it:
+# 64 hexadecimal digits from the system's source of randomness. Without that source there is
+# no key, and so no token and no reply; a key file of any other form is never used. A new key
+# goes into place by a link, which never replaces a key another request made first.
 sub private_key {
     my ($dir) = @_;
     my $file = "$dir/key";
-    my ($key, $why) = read_private_file($file);
-    return $key  if defined $key && length $key >= 32;
-    die "$why\n" if lstat $file;
-    $key = join q{}, map { sprintf '%02x', rand 256 } 1 .. 32;
-    if (open my $random, '<:raw', '/dev/urandom') {
-        $key = unpack 'H*', $key if read $random, $key, 32;
-        close $random;
+    my ($key, $why);
+    # For a moment while another request puts its key in place, the key has two names.
+    for my $try (1 .. 50) {
+        ($key, $why) = read_private_file($file);
+        last if defined $key || $why !~ /a hard link/;
+        require Time::HiRes;
+        Time::HiRes::sleep(0.01);
     }
+    return $key if defined $key && $key =~ /\A[0-9a-f]{64}\z/;
+    die "$file is not a key this script made: remove it, and a new one is made\n" if defined $key;
+    die "$why\n"                                                                  if lstat $file;
+    open my $random, '<:raw', $RANDOM_SOURCE or die "no key can be made, for $RANDOM_SOURCE cannot be read: $!\n";
+    my $got = read $random, my $bytes, 32;
+    close $random;
+    die "no key can be made, for $RANDOM_SOURCE gave too little\n" unless $got && length $bytes == 32;
+    $key = unpack 'H*', $bytes;
     my $temporary = "$dir/.key.$$.tmp";
     write_new_file($temporary, $key);
     my $linked = link $temporary, $file;
     my $error = "$!";
     unlink $temporary;
-    die "$file: $error\n" unless $linked || lstat $file;
-    ($key, $why) = read_private_file($file);
-    die "$why\n" unless defined $key && length $key >= 32;
+    die "$file: $error\n"    unless $linked || lstat $file;
+    return private_key($dir) unless $linked;
     return $key;
 }
 

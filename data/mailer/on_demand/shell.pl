@@ -290,7 +290,11 @@ sub check_report {
         : say_text('reply_on', $REPLY_SUBJECT),
         $SEND_REPLY eq '1' && $why ? say_text('reply_unkept') : q{}
     );
-    my ($count, $bytes) = $why ? (0, 0) : spool_size("$dir/spool");
+    # A temporary file left by a failed write counts in the bytes, but waits to be sent no more
+    # than --resend finds it.
+    my (undef, $bytes) = $why ? (0, 0) : spool_size("$dir/spool");
+    my @waiting = $why ? () : spooled_numbers("$dir/spool");
+    my $count = @waiting;
     $line->(
         say_text('spool'),
         say_text('spool_state', $count, $bytes, $SPOOL_LIMIT),
@@ -398,7 +402,8 @@ sub private_dir_for {
     my ($web) = @_;
     if ($web->{me}) {
         my ($dir, $why) = private_dir_state();
-        return ($dir, $why || private_files_problem($dir), q{});
+        # The script works inside its folder once it has entered it.
+        return ($dir, $why || private_files_problem(q{.}), q{});
     }
     my $dir = private_dir_path($web->{uid});
     return ($dir, 'there is no home folder', $web->{name}) if $dir eq q{};
@@ -408,7 +413,7 @@ sub private_dir_for {
     for my $file (@PRIVATE_FILES) {
         my @seen = lstat "$dir/$file" or next;
         return ($dir, "$dir/$file is not a regular file of the script's own", $web->{name})
-            unless -f _ && $seen[4] == $web->{uid} && ($seen[2] & 07777) == 0600;
+            unless -f _ && $seen[4] == $web->{uid} && ($seen[2] & 07777) == 0600 && $seen[3] == 1;
     }
     return ($dir, lstat("$dir/spool") ? folder_seen("$dir/spool", $web) : q{}, $web->{name});
 }
@@ -446,7 +451,10 @@ sub setting_problems {
     my %range = (
         MAILS_PER_HOUR => [$MAILS_PER_HOUR, 0, 100_000],
         SPOOL_LIMIT => [$SPOOL_LIMIT, 0, 1_000_000_000],
-        READ_TIMEOUT => [$READ_TIMEOUT, 1, 3600]
+        READ_TIMEOUT => [$READ_TIMEOUT, 1, 3600],
+        REPLIES_PER_IP => [$REPLIES_PER_IP, 0, 100_000],
+        REPLIES_PER_DOMAIN => [$REPLIES_PER_DOMAIN, 0, 100_000],
+        MAIL_TIMEOUT => [$MAIL_TIMEOUT, 1, 3600]
     );
     for my $name (sort keys %range) {
         my ($value, $least, $most) = @{$range{$name}};
@@ -463,12 +471,22 @@ sub setting_problems {
     return @problems;
 }
 
-# Why the files of a usable private folder cannot be used, or '': the budget's file must take
-# a write.
+# Why the files of a usable private folder cannot be used, or '': each state file must take
+# a write that makes it grow, as the next post's will, and the key must be there or be made.
 sub private_files_problem {
     my ($dir) = @_;
     return q{} if eval {
-        locked_list("$dir/sent", sub { return ([@_], 1) });
+        for my $name (qw(sent replies tokens)) {
+            # A line that no reader counts, taken off again.
+            locked_list("$dir/$name", sub { return ([@_, 'check'], 1) });
+            locked_list(
+                "$dir/$name",
+                sub {
+                    return ([grep { $_ ne 'check' } @_], 1);
+                }
+            );
+        }
+        private_key($dir);
         1;
     };
     (my $error = $@) =~ s/\s+\z//;
@@ -491,7 +509,7 @@ sub resend {
     }
     my @counts = eval {
         send_spooled(
-            $dir,
+            q{.},
             $MAX_SPOOLED,
             sub {
                 my ($number, $failure) = @_;
@@ -534,6 +552,9 @@ sub print_settings {
         show_missing => $SHOW_ON_MISSING,
         mails_per_hour => $MAILS_PER_HOUR,
         private_dir => $PRIVATE_DIR,
+        replies_per_ip => $REPLIES_PER_IP,
+        replies_per_domain => $REPLIES_PER_DOMAIN,
+        mail_timeout => $MAIL_TIMEOUT,
         spool_limit => $SPOOL_LIMIT,
         read_timeout => $READ_TIMEOUT,
         honeypot => $HONEYPOT,

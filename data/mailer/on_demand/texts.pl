@@ -69,6 +69,24 @@ my %TEXT = (
         'Uw bericht kon niet worden verstuurd. Probeer het later nog eens.',
         'Your message could not be sent. Please try again later.'
     ],
+    again_young => [
+        'Uw bericht is nog niet verstuurd: het formulier kwam sneller terug dan iemand het kan invullen. '
+            . 'Kijk het na en verstuur het nog een keer.',
+        'Your message has not been sent yet: the form came back sooner than a person can fill it in. '
+            . 'Please check it and send it once more.'
+    ],
+    again_used => [
+        'Met dit formulier is al een bericht verstuurd. Wilt u ook dit bericht versturen, verstuur het dan nog een keer.',
+        'A message was sent with this form already. To send this message as well, please send it once more.'
+    ],
+    again_old => [
+        'Uw bericht is nog niet verstuurd: het formulier stond te lang open. Verstuur het nog een keer.',
+        'Your message has not been sent yet: the form was open too long. Please send it once more.'
+    ],
+    files_left_out => [
+        'Het bestand dat u meestuurde (%s) is niet verzonden: dit formulier verstuurt geen bestanden.',
+        'The file you attached (%s) was not sent: this form does not send files.'
+    ],
     values_intro => ['U hebt het volgende ingevuld:', 'You filled in the following:'],
     form_title => ['Contactformulier', 'Contact form'],
     label_name => ['Naam', 'Name'],

@@ -19,7 +19,7 @@ sub body_fields {
     alarm 0;
     return (undef, timeout_page()) unless $in_time;
     if (!defined $length && length $body > $MAX_BODY) {
-        $unread_body = 1;
+        $request{unread_body} = 1;
         return (undef, too_large_page());
     }
     return (undef, unreadable_page()) if defined $length && length($body) != $length;

@@ -61,15 +61,44 @@ sub send_mail {
     my @command = (split(q{ }, $MAIL_PROGRAM), '-t', '-oi', '-f', $sender);
     return 'no mail program is set' if @command == 4;
     local $SIG{PIPE} = 'IGNORE';
-    my $pipe = do {
+    my ($pid, $pipe);
+    {
         # A mail program that cannot start is reported once, by the caller.
         local $^W = 0;
         # The handle leaves this block for the message to be written; it is closed below.
-        open my $handle, '|-', @command or return "cannot start $command[0]: $!";    ## no critic (RequireBriefOpen)
-        $handle;
-    };
+        $pid = open $pipe, '|-', @command or return "cannot start $command[0]: $!";    ## no critic (RequireBriefOpen)
+    }
     binmode $pipe;
-    my $write_error = (print {$pipe} $message) ? q{} : "$!";
-    my $closed = close $pipe;
+    # A mail program that hangs is ended when its time is up; the caller keeps the message.
+    my ($write_error, $closed);
+    local $SIG{ALRM} = sub { die "timeout\n" };
+    alarm $MAIL_TIMEOUT;
+    my $in_time = eval {
+        $write_error = (print {$pipe} $message) ? q{} : "$!";
+        $closed = close $pipe;
+        1;
+    };
+    alarm 0;
+    if (!$in_time) {
+        kill 'KILL', $pid;
+        close $pipe;
+        waitpid $pid, 0;
+        return "$command[0] did not finish within $MAIL_TIMEOUT seconds and was ended";
+    }
     return $closed && !$write_error ? q{} : mail_failure($command[0], $closed, $write_error, $?, "$!");
+}
+
+# The header fields of a message as mail_text writes them, unfolded, each [name, value]; none
+# when its head is not of that form. The spool reads its messages back by this.
+sub header_fields {
+    my ($message) = @_;
+    my $split = index $message, "\n\n";
+    return if $split < 0;
+    (my $head = substr $message, 0, $split) =~ s/\n[ \t]+/ /g;
+    my @fields;
+    for my $line (split /\n/, $head) {
+        my ($name, $value) = $line =~ /\A([^:\s]+):[ \t]*(.*)\z/ or return;
+        push @fields, [$name, $value];
+    }
+    return @fields;
 }

@@ -8,14 +8,15 @@ my %HOME_LINK_TEXT = (nl => 'Terug naar de homepage', en => 'Back to the home pa
 # JavaScript the answer in JSON, else the thanks page.
 sub thanks_page {
     my ($fields) = @_;
-    if ($THANKS_URL ne q{} || $answer_json) {
+    if ($THANKS_URL ne q{} || $request{answer_json}) {
         my $answer = thanks_elsewhere('200 OK', $THANKS);
         return $answer if $answer;
     }
     return page(
         '200 OK', [],
         '<p>' . html($THANKS) . "</p>\n",
-        ($SHOW_ON_THANKS eq '1' ? values_table($fields) : ()),
+        ($request{files_left_out} ? files_note()          : ()),
+        ($SHOW_ON_THANKS eq '1'   ? values_table($fields) : ()),
         home_link()
     );
 }

@@ -3,21 +3,30 @@
 # and regular files of that user with mode 0600, never reached through a symbolic link.
 # Whatever fails these checks is left alone, and the limits kept there count as broken.
 
-# The folder the script keeps its budget and spool in, made when missing; nothing, with one
-# line on STDERR, when it cannot be used.
+# The folder the script keeps its budget and spool in, made when missing and entered: the
+# script works in it, by names relative to it, from then on. Nothing, with one line on
+# STDERR, when it cannot be used.
 sub private_dir {
-    my ($dir, $why) = private_dir_state();
-    return $dir unless $why;
+    my (undef, $why) = private_dir_state();
+    return q{.} unless $why;
     warn_line("the private folder cannot be used ($why): replies to visitors are off, "
             . 'the sending budget is not kept and no mail can be kept for later');
     return;
 }
 
-# The private folder, made when missing, and why it cannot be used ('' when it can).
+# The private folder's path and why it cannot be used ('' when it can), found once a run.
+my @private_state;
+# The private folder, held open once entered, so that the script can come back into it.
+my $private_handle;
+
+# The private folder, made when missing and entered, and why it cannot be used ('' when it can).
 sub private_dir_state {
+    return @private_state if @private_state;
     my $dir = private_dir_path();
-    return ($dir, 'there is no home folder') if $dir eq q{};
-    return ($dir, own_folder($dir) || own_contents($dir));
+    return @private_state = ($dir, 'there is no home folder') if $dir eq q{};
+    my $why = own_folder($dir);
+    $why = "$dir cannot be held open: $!" if !$why && !opendir $private_handle, q{.};
+    return @private_state = ($dir, $why || own_contents());
 }
 
 # Where the private folder is, as set or by default for the user the script runs as (or for
@@ -35,10 +44,11 @@ sub private_dir_path {
 }
 
 # The files the script keeps in its private folder.
-my @PRIVATE_FILES = qw(sent replies key spool.lock resend.lock);
+my @PRIVATE_FILES = qw(sent replies tokens key spool.lock resend.lock);
 
-# Makes $dir when missing and checks that it is a folder the script may trust; returns why
-# not, or ''. Its own folder open to others is closed to them.
+# Makes $dir when missing, checks that it is a folder the script may trust and enters it;
+# returns why not, or ''. Its own folder open to others is closed to them, once entered, so
+# that a folder swapped in on the way is never the one changed.
 sub own_folder {
     my ($dir) = @_;
     if (!lstat($dir) && !mkdir($dir, 0700)) {
@@ -50,19 +60,42 @@ sub own_folder {
     return "$dir is a symbolic link"      if -l _;
     return "$dir is not a folder"         if !-d _;
     return "$dir belongs to another user" if $seen[4] != $>;
-    chmod 0700, $dir or return "$dir: $!" if $seen[2] & 077;
+    chdir $dir or return "$dir: $!";
+    my @here = stat q{.};
+    return "$dir was replaced while it was entered" unless @here && $here[0] == $seen[0] && $here[1] == $seen[1];
+    chmod 0700, q{.} or return "$dir: $!" if $here[2] & 077;
     return "$dir cannot be written in by the script" if !-w _ || !-x _;
     return q{};
 }
 
+# Runs $code in the private folder's subfolder $name, made when missing and checked and
+# entered as the private folder is, and comes back; returns what $code returns. Dies with the
+# reason when the subfolder cannot be used.
+sub in_subfolder {
+    my ($name, $code) = @_;
+    my $why = own_folder($name);
+    my @result;
+    my $done = !$why && eval { @result = $code->(); 1 };
+    my $error = $why ? "$why\n" : $@;
+    # Through the handle, not by "..": the way back is the folder that was checked.
+    chdir $private_handle or die "the private folder cannot be entered again: $!\n";
+    die $error unless $done;
+    return @result;
+}
+
 # Why what lies in the private folder under the names the script uses is not its own, or ''.
 sub own_contents {
-    my ($dir) = @_;
     for my $name (@PRIVATE_FILES) {
-        my @seen = lstat "$dir/$name" or next;
-        return "$dir/$name is not a regular file of the script's own" unless own_file(@seen);
+        my @seen = lstat $name or next;
+        return "$name is not a regular file of the script's own" unless own_file(@seen);
     }
-    return lstat("$dir/spool") ? own_folder("$dir/spool") : q{};
+    return q{} unless lstat 'spool';
+    return q{} if eval {
+        in_subfolder('spool', sub { });
+        1;
+    };
+    (my $why = $@) =~ s/\s+\z//;
+    return $why;
 }
 
 # Opens a file of the private folder for reading and writing, made with mode 0600 when it is
@@ -75,15 +108,17 @@ sub private_file {
     die "$path is not a regular file of the script's own\n" unless own_file(@seen);
     open my $fh, '+<', $path or die "$path: $!\n";
     my @opened = stat $fh;
-    die "$path was replaced while it was opened\n" if $opened[0] != $seen[0] || $opened[1] != $seen[1];
+    die "$path was replaced while it was opened\n"
+        if $opened[0] != $seen[0] || $opened[1] != $seen[1] || $opened[3] != 1;
     return $fh;
 }
 
 # Whether what lstat just saw (its list, and the _ it leaves) is a file the script made: a
-# regular file of its user with mode 0600.
+# regular file of its user with mode 0600 and no other name, for a second name (a hard link)
+# may be a file of elsewhere that a write here would change.
 sub own_file {
     my (@seen) = @_;
-    return @seen && -f _ && $seen[4] == $> && ($seen[2] & 07777) == 0600;
+    return @seen && -f _ && $seen[4] == $> && ($seen[2] & 07777) == 0600 && $seen[3] == 1;
 }
 
 # Takes up to $want mails from this hour's budget: (how many it may send, whether the budget
@@ -107,16 +142,17 @@ sub budget {
         );
     };
     return ($granted, 1) if defined $granted;
-    warn_line("the sending budget in $dir cannot be kept ($@): replies to visitors are off");
+    (my $why = $@) =~ s/\s+\z//;
+    warn_line("the sending budget cannot be kept ($why): replies to visitors are off");
     return ($want, 0);
 }
 
 # Hands the lines of $file to $edit under an exclusive lock and writes back the list it
 # returns first; returns what it returns second. Dies when the file cannot be used. The new
 # list is written over the old before the rest is cut off, so that a full disk never leaves
-# the file emptied.
+# the file emptied. With $on_disk, the new list is on the disk itself when this returns.
 sub locked_list {
-    my ($file, $edit) = @_;
+    my ($file, $edit, $on_disk) = @_;
     my $fh = private_file($file);
     flock $fh, 2 or die "$file: $!\n";    # 2: an exclusive lock
     my $lines = q{};
@@ -129,10 +165,15 @@ sub locked_list {
     my $text = join q{}, map { "$_\n" } @{$keep};
     sysseek $fh, 0, 0 or die "$file: $!\n";
     my $written = syswrite $fh, $text;
-    die "$file: $!\n" unless defined $written && $written == length $text;
+    die "$file: " . (defined $written ? "only $written of " . length($text) . ' bytes could be written' : $!) . "\n"
+        unless defined $written && $written == length $text;
     # The length of what was read is the script's own count, whatever taint mode thinks.
     my ($size) = length($text) =~ /\A([0-9]+)\z/;
     truncate $fh, $size or die "$file: $!\n";
+    if ($on_disk) {
+        require IO::Handle;
+        $fh->sync or die "$file: $!\n";
+    }
     close $fh or die "$file: $!\n";
     return $result;
 }

@@ -14,22 +14,24 @@ delete @ENV{qw(IFS CDPATH ENV BASH_ENV)};
 my $ATOM = q{[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+};
 my $LABEL = '[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?';
 
-# Set when a request is answered without reading its body: some web servers lose the page
-# unless the script takes the rest of the body before it ends.
-my $unread_body = 0;
-# The private folder of a request whose own form mail went: mail waiting in its spool goes on
-# after the page.
-my $mail_went_from;
+# The state of this request, one place for what one step learns and a later one needs:
+#   answer_json     set when the request asks for JSON, as a form sent by JavaScript does;
+#   language        the visitor's language, nl or en, for every text the script itself shows
+#                   (the author's own texts stay as typed); found when a page first needs it,
+#                   unless the form names it;
+#   token           the time token that the form again carries, so that the time the form
+#                   was first served stays;
+#   files_left_out  the names of the file fields whose files were not mailed, for the page;
+#   unread_body     set when the request is answered without reading its body: some web
+#                   servers lose the page unless the script takes the rest before it ends;
+#   mail_went_from  the private folder of a request whose own form mail went: mail waiting in
+#                   its spool goes on after the page.
+my %request = (answer_json => 0, unread_body => 0);
 
 # Past a file size limit a write fails and is handled, instead of the signal ending the script
 # without a page.
 $SIG{XFSZ} = 'IGNORE';
 
-# The visitor's language, nl or en, for every text the script itself shows; the author's own
-# texts stay as typed. Found when a page first needs it, unless the form names it.
-my $language;
-# Set when the request asks for JSON, as a form sent by JavaScript does.
-my $answer_json = 0;
 # The fields the served form carries for the script itself: never mailed.
 my $LANGUAGE_FIELD = 'form_lang';
 my $TIME_FIELD = 'form_time';
@@ -39,14 +41,14 @@ sub handle_request {
     # within the limit, is read here; request_fields sorts out every other one.
     my ($method, $type, $length) =
         map { defined $ENV{$_} ? $ENV{$_} : '' } qw(REQUEST_METHOD CONTENT_TYPE CONTENT_LENGTH);
-    $answer_json = prefers_json() if index($ENV{HTTP_ACCEPT} || q{}, 'json') >= 0;
+    $request{answer_json} = prefers_json() if index($ENV{HTTP_ACCEPT} || q{}, 'json') >= 0;
     # A post from a page of a site that is not listed is refused before anything is read or
     # sent. A page of the script's own site names its host, as the Host header does.
     if ($method eq 'POST' && defined $ENV{HTTP_ORIGIN}) {
         my $host = defined $ENV{HTTP_HOST} ? $ENV{HTTP_HOST} : q{};
         my $refusal = $ENV{HTTP_ORIGIN} =~ m{\Ahttps?://\Q$host\E\z} ? undef : foreign_origin_page();
         if ($refusal) {
-            $unread_body = 1;
+            $request{unread_body} = 1;
             return $refusal;
         }
     }
@@ -67,16 +69,18 @@ sub handle_request {
             push @typed, $_;
         }
     }
-    $language = visitor_language($own{$LANGUAGE_FIELD}[0]) if $own{$LANGUAGE_FIELD};
+    $request{language} = visitor_language($own{$LANGUAGE_FIELD}[0]) if $own{$LANGUAGE_FIELD};
     return empty_page() unless @typed || $own{$HONEYPOT};
 
-    # A robot fills in every field it finds, or sends the form sooner than a person can; it
-    # gets the thanks page and nothing is sent.
+    # A robot fills in every field it finds: it gets the thanks page and nothing is sent, as
+    # does a post with a time token this script did not sign.
     return honeypot_page(\@typed) if grep { $_ ne q{} } @{$own{$HONEYPOT} || []};
-    my $private;
+    my ($private, $token, $token_again);
     if ($own{$TIME_FIELD}) {
         $private = private_dir();
-        return too_fast_page(\@typed) if defined $private && !human_time($private, $own{$TIME_FIELD});
+        ($token, my $state) = defined $private ? checked_token($private, $own{$TIME_FIELD}) : ();
+        return forged_token_page(\@typed) if defined $state && $state eq 'forged';
+        $token_again = $state;
     }
     return empty_page() unless @typed;
 
@@ -88,10 +92,20 @@ sub handle_request {
     my @emails = distinct(map { $_->[0] eq 'email' && $_->[1] =~ /\S/ ? trim($_->[1]) : () } @typed);
     my $visitor = @emails == 1 ? valid_address($emails[0]) : undef;
     my $bad_email = @emails && !defined $visitor;
-    return form_again(\@typed, \@missing, $bad_email) if @missing || $bad_email;
+    # A token signed here but sent too soon or too late: the form again, with what was typed,
+    # never a thanks page that hides that nothing went.
+    return form_again(\@typed, \@missing, $bad_email, $token_again) if @missing || $bad_email || $token_again;
 
     my @to = $recipient eq 'to' ? chosen_recipient(\@typed, \@site) : @site;
     return recipient_refused_page() unless @to;
+
+    # One token, one message; when its use cannot be noted, the message goes but no reply.
+    my $token_kept = 1;
+    if (defined $token) {
+        my $used = token_used($private, $token);
+        return form_again(\@typed, [], 0, 'used') if $used;
+        $token_kept = defined $used;
+    }
 
     my $lines = join q{}, map { "$_->[0]: " . indented($_->[1]) . "\n" } @typed;
     my $mail = mail_text(to => \@to, from => $to[0], reply_to => $visitor, subject => $SUBJECT, body => $lines);
@@ -101,16 +115,16 @@ sub handle_request {
     my ($budget, $kept) = budget($private, 1);
     my $failure = $budget ? send_mail($mail, $to[0]) : 'the sending budget of this hour is spent';
     return keep_page($private, $mail, $failure, !$budget) if $failure;
-    $mail_went_from = $private;
+    $request{mail_went_from} = $private;
 
-    send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor && $kept;
+    send_reply($private, $visitor, $to[0]) if $SEND_REPLY eq '1' && defined $visitor && $kept && $token_kept;
 
     return thanks_page(\@typed);
 }
 
 sub language {
-    $language = visitor_language() unless defined $language;
-    return $language;
+    $request{language} = visitor_language() unless defined $request{language};
+    return $request{language};
 }
 
 # The visitor's language: the form's own field, else the browser's first choice of the two,

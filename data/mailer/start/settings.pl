@@ -125,6 +125,14 @@ my $MAILS_PER_HOUR = 100;
 # The script's own folder for the sending budget and the spool. It must not be served by the
 # web server. Empty: ".vantrel-<script name>" in the home folder of the user the script runs as.
 my $PRIVATE_DIR = '';
+# At most this many replies an hour go to visitors who post from one network address
+# (REMOTE_ADDR; for IPv6 its first 64 bits).
+my $REPLIES_PER_IP = 5;
+# At most this many replies an hour go to addresses of one mail domain.
+my $REPLIES_PER_DOMAIN = 20;
+# Seconds the mail program may take for one message; one that takes longer is ended and its
+# message waits in the spool.
+my $MAIL_TIMEOUT = 30;
 # The spool keeps at most this many bytes of mail that could not be sent.
 my $SPOOL_LIMIT = 10000000;
 # Seconds a visitor's browser may take to send the form.

@@ -169,12 +169,14 @@ sub as_run {
 # Runs the script from a shell as an author does, perl contact.cgi, without a CGI environment;
 # returns its output and exit code.
 # A hash first among the arguments sets the shell's environment (LANG => 'C'; undef leaves a
-# variable out). The tests run the script as their own user, from a web server's side and from a shell
-# alike, and tell the check so: it would otherwise judge for the web server's usual user.
+# variable out; prefix => [command] starts it through that command, as run_cgi does). The
+# tests run the script as their own user, from a web server's side and from a shell alike, and
+# tell the check so: it would otherwise judge for the web server's usual user.
 sub run_shell {
     my ($script, @args) = @_;
     my %env = ref $args[0] eq 'HASH' ? %{ shift @args } : ();
-    return shell_run([], $script, { VANTREL_WEB_USER => scalar getpwuid $>, %env }, @args);
+    my $prefix = delete $env{prefix} || [];
+    return shell_run($prefix, $script, { VANTREL_WEB_USER => scalar getpwuid $>, %env }, @args);
 }
 
 # The same, run by another user through runuser (which needs root), who finds out for

@@ -14,9 +14,13 @@ my $top = dirname(__FILE__) . '/../../..';
 my $profile = dirname(__FILE__) . '/../perlcriticrc';
 
 # Every part as plain code, in the build's order, each line numbered as in its own file: what
-# the build keeps as text for later compiling is compiled here at once.
+# the build keeps as text for later compiling is compiled here at once, each part of it in a
+# block of its own, as the script compiles it, so that a lexical of another such part fails.
 my $joined = File::Temp->new(SUFFIX => '.pl');
-print {$joined} map { '#line 1 "' . basename($_) . qq{"\n} . slurp($_) } @parts;
+for my $part (@parts) {
+    my $text = '#line 1 "' . basename($part) . qq{"\n} . slurp($part);
+    print {$joined} $part =~ m{/on_demand/[^/]+\z} ? "{\n$text}\n" : $text;
+}
 close $joined;
 
 for my $flags ([], ['-T']) {

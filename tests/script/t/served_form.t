@@ -150,33 +150,62 @@ subtest 'a post that misses a field or has a bad address: the form again, as typ
     like(page_of($res), qr/Vul deze velden nog in: Bericht, telefoon\. Het e-mailadres is niet geldig/, 'the errors said once above');
 };
 
-subtest 'the time token: too fast or forged is a robot; old, or none at all, is fine' => sub {
+# What a post's token leads to: sent; dropped (a thanks page, nothing sent, one log line),
+# for forged tokens only; again (the form again, as typed, asking to send once more).
+subtest 'the time token: forged is a robot; too soon, too late or a second time gets the form again' => sub {
     my $script = generate(recipient => 'info@site.nl', required => '');
     my $form = parse_form(get_form($script)->{body});
     my $key = slurp(private_dir_of($script) . '/key');
     my $token = sub { my ($t) = @_; "$t-" . substr(Digest::SHA::hmac_sha256_hex("form_time $t", $key), 0, 32) };
+    my $replayed = $token->(time - 30);
     my @cases = (
-        ['sent at once'          => $token->(time), 0],
-        ['a forged signature'    => (time - 60) . '-' . ('0' x 32), 0],
-        ['a time to come'        => $token->(time + 3600), 0],
-        ['two tokens'            => [$token->(time - 60), $token->(time - 60)], 0],
-        ['not a token'           => 'morgen', 0],
-        ['after 10 seconds'      => $token->(time - 10), 1],
-        ['a tab left open for a day' => $token->(time - 86_400), 1],
-        ['no token: a copied form' => undef, 1],
+        ['sent at once'          => $token->(time), 'again', qr/kwam sneller terug dan iemand het kan invullen/],
+        ['a forged signature'    => (time - 60) . '-' . ('0' x 32), 'dropped'],
+        ['a time to come'        => $token->(time + 3600), 'dropped'],
+        ['two tokens'            => [$token->(time - 60), $token->(time - 60)], 'dropped'],
+        ['not a token'           => 'morgen', 'dropped'],
+        ['after 10 seconds'      => $token->(time - 10), 'sent'],
+        ['a tab left open for a day' => $token->(time - 86_400), 'sent'],
+        ['a tab left open for three days' => $token->(time - 3 * 86_400), 'again', qr/stond te lang open/],
+        ['a token once'          => $replayed, 'sent'],
+        ['the same token again'  => $replayed, 'again', qr/al een bericht verstuurd/],
+        ['no token: a copied form' => undef, 'sent'],
     );
     for my $case (@cases) {
-        my ($what, $value, $sent) = @$case;
+        my ($what, $value, $outcome, $said) = @$case;
         clear_mails();
         my @values = ref $value ? @$value : defined $value ? ($value) : ();
         my $res = post_form($script, name => 'Jan', email => 'jan@voorbeeld.nl', bericht => 'Hallo',
                             map { (form_time => $_) } @values);
+        is(scalar(mails()), $outcome eq 'sent' ? 1 : 0, "$what: " . ($outcome eq 'sent' ? 'sent' : 'nothing sent'));
+        if ($outcome eq 'again') {
+            is($res->{status}, 400, "$what: the form again");
+            my %c = map { ($_->{name} => $_) } grep { defined $_->{name} } @{ parse_form($res->{body})->{controls} };
+            is($c{bericht}{value}, 'Hallo', "$what: as typed");
+            like(page_of($res), $said, "$what: asking to send it once more");
+            my $json = run_cgi($script, type => $FORM, env => { HTTP_ACCEPT => 'application/json' },
+                               body => urlencode(email => 'jan@voorbeeld.nl', map { (form_time => $_) } @values));
+            like($json->{body}, qr/"ok":false.*"reason":"token_/, "$what: JSON says why");
+            next;
+        }
         is($res->{status}, 200, "$what: the thanks page");
         like(page_of($res), qr/Uw e-mail is verstuurd!/, "$what: the usual thanks text");
-        is(scalar(mails()), $sent, "$what: " . ($sent ? 'sent' : 'nothing sent'));
-        if ($sent) { is($res->{stderr}, '', "$what: nothing logged") }
+        if ($outcome eq 'sent') { is($res->{stderr}, '', "$what: nothing logged") }
         else { like($res->{stderr}, qr/\A[^\n]*form_time[^\n]*\n\z/, "$what: one log line") }
     }
+
+    # The form again keeps the time it was first served: fixing a field within a second sends.
+    my $script_required = generate(recipient => 'info@site.nl', required => 'bericht');
+    get_form($script_required);
+    my $key2 = slurp(private_dir_of($script_required) . '/key');
+    my $old = (time - 20) . '-' . substr(Digest::SHA::hmac_sha256_hex('form_time ' . (time - 20), $key2), 0, 32);
+    my $again = post_form($script_required, email => 'jan@voorbeeld.nl', form_time => $old);
+    is($again->{status}, 400, 'a missing field: the form again');
+    my ($carried) = map { $_->{value} } grep { ($_->{name} || '') eq 'form_time' } @{ parse_form($again->{body})->{controls} };
+    is($carried, $old, 'with the token of the form as first served');
+    clear_mails();
+    post_form($script_required, email => 'jan@voorbeeld.nl', bericht => 'nu wel', form_time => $carried);
+    is(scalar(mails()), 1, 'sent at once after that');
     my $without = generate(recipient => 'info@site.nl', required => '', private => undef, PRIVATE_DIR => q{'/nonexistent/map'});
     unlike(get_form($without)->{body}, qr/form_time/, 'without a private folder: no token in the form');
     clear_mails();

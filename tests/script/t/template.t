@@ -36,7 +36,8 @@ subtest 'the template holds what the rows search for, once and in its place' => 
         my @inside = grep { index($part->[1], $_) >= 0 } @placeholders, $sample_recipient;
         is_deeply(\@inside, [], "$part->[0].txt holds no placeholder");
     }
-    like($template, qr/\n__DATA__\n.*\n\}\n\z/s, 'the code compiled on first use ends the template, so the extra line end is harmless');
+    like($template, qr/\n__DATA__\n.*\n\}\n\n# --- End of the script: [^\n]* ---\n\z/s,
+         'the code compiled on first use and the last line end the template, so the extra line end is harmless');
     unlike($template, qr/\r/, 'plain LF line ends');
 };
 
@@ -88,7 +89,8 @@ for my $c (@combinations) {
             is($res->{stderr}, '', "perl @$flags: the code compiled on demand runs without a word of warning");
         }
         my $text = slurp($script);
-        like($text, qr/\n\}\n\r\n\z/, 'ends with the code compiled on first use and the line end of the Save');
+        like($text, qr/\n\}\n\n# --- End of the script: [^\n]* ---\n\r\n\z/,
+             'ends with the code compiled on first use, the last line and the line end of the Save');
         ok(-x $script, 'the Save made it executable');
     };
 }

@@ -63,6 +63,8 @@ my @attacks = (
       } ],
     [ 'a dangling link in place of the budget file' => sub { symlink "$outside/made-by-link", "$_[0]/sent" }, 'sent',
       sub { ok(!-e "$outside/made-by-link", 'nothing was made where the link points') } ],
+    [ 'a hard link in place of the budget file' => sub { link victim('sent'), "$_[0]/sent" }, 'sent' ],
+    [ 'a hard link in place of the reply list' => sub { link victim('replies'), "$_[0]/replies" }, 'replies' ],
     [ 'a budget file open to others' => sub { spew("$_[0]/sent", ''); chmod 0644, "$_[0]/sent" }, 'sent' ],
     [ 'a folder in place of the budget file' => sub { mkdir "$_[0]/sent" }, 'sent' ],
     ($root ? (
