@@ -86,7 +86,9 @@ sub installation_status {
 # The key of a reason why the private folder $dir cannot be used.
 sub folder_reason {
     my ($dir, $why) = @_;
-    return 'unsafe_file' if index($why, "$dir/") == 0;
+    # A reason about the folder itself names the folder first; one about a file in it names
+    # the file as the script sees it from inside the folder.
+    return 'unsafe_file' if index($why, "$dir/") == 0 || (index($why, $dir) != 0 && $why !~ $FOLDER_REASONS[0][0]);
     for (@FOLDER_REASONS) {
         return $_->[1] if $why =~ $_->[0];
     }

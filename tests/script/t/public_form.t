@@ -38,9 +38,10 @@ subtest 'a post from a page of another site: refused before anything is sent, un
         for my $json (0, 1) {
             my $how = $json ? "$what, JSON" : $what;
             clear_mails();
-            # A visitor of their own each time: one reply a day goes to an address.
+            # A visitor of their own each time, from an address of their own: replies to one
+            # address, and from one network address, are limited.
             my $res = run_cgi($script, type => $FORM, body => urlencode(email => 'v' . ++$n . '@voorbeeld.nl', bericht => 'x'),
-                              env => { %$env, ($json ? (HTTP_ACCEPT => 'application/json') : ()) });
+                              env => { %$env, REMOTE_ADDR => "192.0.2.$n", ($json ? (HTTP_ACCEPT => 'application/json') : ()) });
             is(scalar(mails()), $sent ? 2 : 0, "$how: " . ($sent ? 'the form mail and the reply' : 'nothing sent'));
             next if $sent;
             is($res->{status}, 403, "$how: 403");
