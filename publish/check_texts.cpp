@@ -109,8 +109,7 @@ constexpr std::array kTexts{
     TextRow{CheckText::Unreachable, "%1 is niet te bereiken: %2. Kijk of het adres klopt en de site online is.",
             "%1 cannot be reached: %2. See that the address is right and the site is online."},
     TextRow{CheckText::Cancelled, "Afgebroken.", "Cancelled."},
-    TextRow{CheckText::FormNotFound,
-            "Op %1 staat geen formulier van het script, dus kon er geen testbericht heen.",
+    TextRow{CheckText::FormNotFound, "Op %1 staat geen formulier van het script, dus kon er geen testbericht heen.",
             "No form of the script is at %1, so no test message could go."},
     TextRow{CheckText::TestName, "Vantrel-test", "Vantrel test"},
     TextRow{CheckText::TestBody,
@@ -121,7 +120,8 @@ constexpr std::array kTexts{
     TextRow{CheckText::TestSentNoReference, "Het testbericht is aangenomen: %1", "The test message was accepted: %1"},
     TextRow{CheckText::TestRefused, "Het script weigerde het testbericht (%1): %2",
             "The script refused the test message (%1): %2"},
-    TextRow{CheckText::TestNoAnswer, "Het script gaf op het testbericht geen antwoord dat het programma kan lezen (%1).",
+    TextRow{CheckText::TestNoAnswer,
+            "Het script gaf op het testbericht geen antwoord dat het programma kan lezen (%1).",
             "The script gave no answer to the test message that the program can read (%1)."},
 };
 

@@ -28,7 +28,12 @@ std::string lowered(std::string_view text)
 std::string decodeEntities(std::string_view text)
 {
     constexpr std::array<std::pair<std::string_view, char>, 6> kEntities{{
-        {"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#39;", '\''}, {"&#x27;", '\''},
+        {"&amp;", '&'},
+        {"&quot;", '"'},
+        {"&lt;", '<'},
+        {"&gt;", '>'},
+        {"&#39;", '\''},
+        {"&#x27;", '\''},
     }};
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

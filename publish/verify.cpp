@@ -50,10 +50,7 @@ std::string scriptFileName(const std::string &url)
 }
 
 // The script's own served form, which an older script gives for any query.
-bool looksLikeTheScriptsForm(const std::string &body)
-{
-    return body.find("name=\"form_lang\"") != std::string::npos;
-}
+bool looksLikeTheScriptsForm(const std::string &body) { return body.find("name=\"form_lang\"") != std::string::npos; }
 
 VerifyReport failure(VerifyOutcome outcome, long status, std::string summary)
 {

@@ -65,7 +65,6 @@ std::string reportText(const VerifyReport &report, Language language);
 
 // Asks the script at its address for its status and turns the answer into a report.
 // The script's file name, for the check to run on the server, is taken from the address.
-VerifyReport verifyScript(const std::string &scriptUrl, Language language,
-                          const std::atomic<bool> *cancel = nullptr);
+VerifyReport verifyScript(const std::string &scriptUrl, Language language, const std::atomic<bool> *cancel = nullptr);
 
 } // namespace vantrel::publish

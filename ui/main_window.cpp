@@ -14,6 +14,7 @@
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
+#include "ui/publish_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -360,6 +361,8 @@ void MainWindow::buildMenu()
     cgi->setObjectName(QStringLiteral("miCGI_01"));
     QAction *info = cgi->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("miInfo"));
+    QAction *publishItem = cgi->addAction(QStringLiteral("Publish..."));
+    publishItem->setObjectName(QStringLiteral("miPublish"));
     QAction *exit = cgi->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("miExit"));
     // Help is a command on the bar itself, with no list of its own.
@@ -368,6 +371,7 @@ void MainWindow::buildMenu()
 
     connect(info, &QAction::triggered, this, [this] { registry_.show<AboutWindow>(); });
     connect(help, &QAction::triggered, this, [this] { registry_.show<HelpWindow>(); });
+    connect(publishItem, &QAction::triggered, this, &MainWindow::publishSavedScript);
     connect(exit, &QAction::triggered, this, [this] { registry_.exitProgram(); });
 }
 
@@ -405,12 +409,29 @@ void MainWindow::save()
         const QString savedText = QString::fromUtf8(vantrel::messages::kSavedAs) +
                                   QString::fromStdString(outputPathFor(folder, values.title));
         const SaveOutcome outcome = saveScript(templates_, values, folder);
-        if (outcome.ok)
+        if (outcome.ok) {
             shown = savedText;
+            savedScript_ = QString::fromStdString(outcome.path);
+            savedRecipient_ = QString::fromStdString(values.recipient);
+        }
         workingCopy_->setPlainText(QString::fromStdString(templates_.workingCopy.text()));
     } catch (const std::bad_alloc &) {
     }
     showMessage(this, shown);
+}
+
+void MainWindow::publishSavedScript()
+{
+    if (savedScript_.isEmpty()) {
+        showMessage(this, QString::fromUtf8(messages::kSaveBeforePublish));
+        return;
+    }
+    // The site's own address receives the test message; the field holds it as Perl text.
+    QString address = savedRecipient_.section(QLatin1Char(','), 0, 0).trimmed();
+    address.replace(QStringLiteral("\\@"), QStringLiteral("@"));
+    auto *window = new PublishWindow(savedScript_, language_, address, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 void MainWindow::switchDefaults()

@@ -65,6 +65,8 @@ private:
     QWidget *named(const char *name) const;
 
     void save();
+    // Opens the Publish window for the script the last Save wrote.
+    void publishSavedScript();
     void switchDefaults();
     void nameDefaultBoxes();
     void variableChanged();
@@ -96,6 +98,9 @@ private:
     QLabel *footerLabel_ = nullptr;
     RichTextBox *defaultHeader_ = nullptr;
     RichTextBox *defaultFooter_ = nullptr;
+    // The script the last Save wrote, and the recipient it was written with.
+    QString savedScript_;
+    QString savedRecipient_;
     // Shown when a Save fails; made beforehand, so that showing it needs no memory.
     QString errorText_;
     // The box that shows each template slot.

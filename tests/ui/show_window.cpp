@@ -1,10 +1,12 @@
 // Shows one of the program's windows for a look or a screenshot:
 //   show_window startup|main|help|about [PROGRAM_FOLDER]
+//   show_window publish nl|en SCRIPT
 // The folder defaults to the program's own (the built data files).
 #include "ui/about_window.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
 #include "ui/platform/window_registry.h"
+#include "ui/publish_window.h"
 #include "ui/startup_window.h"
 
 #include <QApplication>
@@ -28,7 +30,12 @@ int main(int argc, char *argv[])
         registry.show<vantrel::ui::HelpWindow>();
     else if (which == u"about")
         registry.show<vantrel::ui::AboutWindow>();
-    else {
+    else if (which == u"publish") {
+        const auto language = folder == u"en" ? vantrel::Language::English : vantrel::Language::Dutch;
+        auto *window = new vantrel::ui::PublishWindow(args.value(3), language, QStringLiteral("site@example.org"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    } else {
         std::fprintf(stderr, "usage: show_window startup|main|help|about [PROGRAM_FOLDER]\n");
         return 2;
     }
