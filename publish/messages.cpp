@@ -151,10 +151,9 @@ std::string confirmationQuestion(const Confirmation &confirmation, Language lang
 std::string outcomeMessage(const Outcome &outcome, Language language)
 {
     const std::string port = std::to_string(outcome.port);
-    return fillIn(textOf(kOutcomeTexts, outcome.reason, language), {{"{host}", outcome.host},
-                                                                    {"{port}", port},
-                                                                    {"{path}", outcome.remotePath},
-                                                                    {"{detail}", outcome.detail}});
+    return fillIn(
+        textOf(kOutcomeTexts, outcome.reason, language),
+        {{"{host}", outcome.host}, {"{port}", port}, {"{path}", outcome.remotePath}, {"{detail}", outcome.detail}});
 }
 
 } // namespace vantrel::publish

@@ -158,9 +158,7 @@ private:
                     curl_easy_setopt(h, CURLOPT_SSH_PUBLIC_KEYFILE, publicKeyFile_.c_str());
                 curl_easy_setopt(h, CURLOPT_KEYPASSWD, secrets_.keyPassphrase.c_str());
                 break;
-            case SshLogin::Agent:
-                curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, CURLSSH_AUTH_AGENT);
-                break;
+            case SshLogin::Agent: curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, CURLSSH_AUTH_AGENT); break;
             }
         } else {
             curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -233,8 +231,8 @@ private:
         const std::string replace = "rename " + quoted(temporaryName_) + " " + quoted(target_.remoteName);
         if (!throughIdleName)
             return {replace};
-        return {"*rm " + quoted(asideName_), "rename " + quoted(target_.remoteName) + " " + quoted(asideName_),
-                replace, "*rm " + quoted(asideName_)};
+        return {"*rm " + quoted(asideName_), "rename " + quoted(target_.remoteName) + " " + quoted(asideName_), replace,
+                "*rm " + quoted(asideName_)};
     }
 
     [[nodiscard]] std::string removeTemporaryCommand() const
@@ -317,8 +315,7 @@ private:
     [[nodiscard]] std::optional<std::string> serverCertificate() const
     {
         curl_certinfo *info = nullptr;
-        if (curl_easy_getinfo(handle_.get(), CURLINFO_CERTINFO, &info) != CURLE_OK || !info ||
-            info->num_of_certs < 1)
+        if (curl_easy_getinfo(handle_.get(), CURLINFO_CERTINFO, &info) != CURLE_OK || !info || info->num_of_certs < 1)
             return std::nullopt;
         constexpr std::string_view kField = "Cert:";
         for (const curl_slist *item = info->certinfo[0]; item; item = item->next) {
@@ -377,14 +374,10 @@ private:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
             return fail(step == Step::Connect ? Reason::CannotConnect : Reason::ConnectionLost, detail);
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-            return fail(Reason::CertificateChanged, knownHostsFile_);
-        case CURLE_PEER_FAILED_VERIFICATION:
-            return fail(Reason::CertificateNotAccepted, detail);
-        case CURLE_LOGIN_DENIED:
-            return fail(Reason::LoginFailed, detail);
-        default:
-            break;
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return fail(Reason::CertificateChanged, knownHostsFile_);
+        case CURLE_PEER_FAILED_VERIFICATION: return fail(Reason::CertificateNotAccepted, detail);
+        case CURLE_LOGIN_DENIED: return fail(Reason::LoginFailed, detail);
+        default: break;
         }
         if (step == Step::Connect) {
             if (code == CURLE_REMOTE_ACCESS_DENIED || code == CURLE_REMOTE_FILE_NOT_FOUND)

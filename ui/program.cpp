@@ -1,15 +1,23 @@
 #include "ui/program.h"
 
+#include "publish/command_line.h"
+#include "ui/platform/program_settings.h"
 #include "ui/platform/window_registry.h"
 #include "ui/startup_window.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <string_view>
+
 namespace vantrel::ui {
 
 int runProgram(int argc, char **argv, std::function<void()> onFirstShown)
 {
+    // Publishing from a shell needs no window, nor a display.
+    if (argc > 1 && std::string_view(argv[1]) == "--publish")
+        return publish::runPublishCommand(argc, argv,
+                                          (programSettingsFolder() + QStringLiteral("/known_hosts")).toStdString());
     QApplication app(argc, argv);
     int result = 0;
     {
