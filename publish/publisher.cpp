@@ -6,6 +6,8 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -136,9 +138,9 @@ private:
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &Publication::onRead);
         curl_easy_setopt(h, CURLOPT_READDATA, this);
-        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &Publication::onDebug);
-        curl_easy_setopt(h, CURLOPT_DEBUGDATA, this);
-        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Publication::onListing);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Publication::onHeader);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
         if (target_.protocol == Protocol::Sftp) {
             curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "sftp");
             curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &Publication::onHostKey);
@@ -243,7 +245,6 @@ private:
     CURLcode perform()
     {
         errorBuffer_[0] = '\0';
-        lastCommand_.clear();
         return curl_easy_perform(handle_.get());
     }
 
@@ -252,15 +253,17 @@ private:
     CURLcode command(Step step, const std::vector<std::string> &commands)
     {
         step_ = step;
-        CommandList list;
+        CommandList quoted;
         for (const auto &c : commands)
-            list.add(c);
+            quoted.add(c);
         CURL *h = handle_.get();
         curl_easy_setopt(h, CURLOPT_URL, folderUrl().c_str());
         curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(h, CURLOPT_QUOTE, target_.protocol == Protocol::Sftp ? list.get() : nullptr);
-        curl_easy_setopt(h, CURLOPT_POSTQUOTE, target_.protocol == Protocol::Sftp ? nullptr : list.get());
+        // FTP's change into the folder shows that it exists; over SFTP, listing it does.
+        const bool list = step == Step::Connect && target_.protocol == Protocol::Sftp;
+        curl_easy_setopt(h, CURLOPT_NOBODY, list ? 0L : 1L);
+        curl_easy_setopt(h, CURLOPT_QUOTE, target_.protocol == Protocol::Sftp ? quoted.get() : nullptr);
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, target_.protocol == Protocol::Sftp ? nullptr : quoted.get());
         const CURLcode code = perform();
         curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
         curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
@@ -287,7 +290,6 @@ private:
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
         if (const auto known = knownHosts_.find(target_.host, target_.port, true)) {
             curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, known->pin.c_str());
-            pinned_ = true;
             return std::nullopt;
         }
         curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
@@ -306,9 +308,7 @@ private:
             return fail(Reason::CertificateNotAccepted, {});
         if (!knownHosts_.remember(target_.host, target_.port, entry))
             return fail(Reason::KnownHostsUnwritable, knownHostsFile_);
-        pin_ = entry.pin;
-        curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, pin_.c_str());
-        pinned_ = true;
+        curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, entry.pin.c_str());
         return std::nullopt;
     }
 
@@ -388,12 +388,23 @@ private:
         }
 
         const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK;
-        // Whether the server still answers tells a refusal from a dropped connection.
-        cancelling_ = false;
-        const bool serverAnswers = command(step, {removeTemporaryCommand()}) == CURLE_OK;
+        cancelAllowed_ = false;
+        // The room left on the server's disk (SFTP only) tells a full disk from a dropped
+        // connection, which libcurl reports alike; it is read before the removal frees it.
+        std::vector<std::string> cleanup;
+        if (!ftp)
+            cleanup.push_back("*statvfs " + quoted(temporaryName_));
+        cleanup.push_back(removeTemporaryCommand());
+        headers_.clear();
+        const bool removed = command(step, cleanup) == CURLE_OK;
         if (cancelled)
             return fail(Reason::Cancelled, {});
-        if (!serverAnswers)
+        // A refusal leaves the connection open; the removal needed a new one after a drop.
+        long newConnections = 0;
+        curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &newConnections);
+        if (!ftp && step == Step::Upload && freeSpace() < contents_.size())
+            return fail(Reason::RemoteDiskFull, detail);
+        if (!removed || newConnections > 0)
             return fail(Reason::ConnectionLost, detail);
         if (step == Step::Chmod)
             return fail(Reason::ChmodRefused, detail);
@@ -403,10 +414,7 @@ private:
             return fail(Reason::RemoteDiskFull, detail);
         if (code == CURLE_REMOTE_ACCESS_DENIED || (ftp && (response == 550 || response == 553)))
             return fail(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
-        // OpenSSH's SFTP has no word for a full disk: a write refused by a server that still
-        // answers is the usual sign of it.
-        if (!ftp && (code == CURLE_UPLOAD_FAILED || code == CURLE_SSH || code == CURLE_SEND_ERROR))
-            return fail(Reason::RemoteDiskFull, detail);
+
         return fail(Reason::TransferFailed, detail);
     }
 
@@ -419,24 +427,38 @@ private:
         return n;
     }
 
+    // The bytes free for this user by the last statvfs, as many as a size can hold when unknown.
+    [[nodiscard]] std::uint64_t freeSpace() const
+    {
+        const auto field = [this](std::string_view name) -> std::optional<std::uint64_t> {
+            const auto at = headers_.find(name);
+            if (at == std::string::npos)
+                return std::nullopt;
+            return std::strtoull(headers_.c_str() + at + name.size(), nullptr, 10);
+        };
+        const auto available = field("f_bavail: ");
+        const auto fragment = field("f_frsize: ");
+        if (!available || !fragment)
+            return UINT64_MAX;
+        return *available * *fragment;
+    }
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *self)
+    {
+        static_cast<Publication *>(self)->headers_.append(data, size * count);
+        return size * count;
+    }
+
+    static size_t onListing(char * /*data*/, size_t size, size_t count, void * /*self*/) { return size * count; }
+
     static int onProgress(void *self, curl_off_t /*downloadTotal*/, curl_off_t /*downloaded*/,
                           curl_off_t /*uploadTotal*/, curl_off_t uploaded)
     {
         auto *p = static_cast<Publication *>(self);
         if (p->step_ == Step::Upload && p->callbacks_.progress)
             p->callbacks_.progress(static_cast<std::uint64_t>(uploaded), p->contents_.size());
-        if (p->cancelling_ && p->callbacks_.cancelRequested && p->callbacks_.cancelRequested())
+        if (p->cancelAllowed_ && p->callbacks_.cancelRequested && p->callbacks_.cancelRequested())
             return 1;
-        return 0;
-    }
-
-    // Keeps the last FTP command sent, so that a refused one can be named.
-    static int onDebug(CURL * /*handle*/, curl_infotype type, char *data, size_t size, void *self)
-    {
-        if (type == CURLINFO_HEADER_OUT) {
-            auto *p = static_cast<Publication *>(self);
-            p->lastCommand_.assign(data, size);
-        }
         return 0;
     }
 
@@ -475,14 +497,12 @@ private:
     std::string temporaryName_;
     std::string asideName_;
     std::string publicKeyFile_;
-    std::string pin_;
     std::string contents_;
+    std::string headers_; // what the server answered to commands, such as statvfs
     std::size_t readOffset_ = 0;
     Step step_ = Step::Connect;
-    bool pinned_ = false;
-    bool cancelling_ = true;
+    bool cancelAllowed_ = true;
     std::optional<Reason> hostKeyVerdict_;
-    std::string lastCommand_;
     std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
 };
 

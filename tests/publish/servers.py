@@ -34,6 +34,13 @@ def wait_for_port(port, process, seconds=10):
     raise RuntimeError(f"nothing answers on port {port}")
 
 
+def descendants(pid):
+    """The processes a server started for its connections, and theirs."""
+    out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout
+    children = [int(p) for p in out.split()]
+    return children + [d for c in children for d in descendants(c)]
+
+
 def run(*args, **kwargs):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kwargs)
 
@@ -67,9 +74,9 @@ class Site:
 
 
 class Sshd:
-    def __init__(self, site, work, allow_chmod=True):
+    def __init__(self, site, work, allow_chmod=True, port=None):
         self.work = work
-        self.port = free_port()
+        self.port = port or free_port()
         self.host_key = os.path.join(work, "ssh_host_ed25519_key")
         if not os.path.exists(self.host_key):
             run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", self.host_key)
@@ -106,9 +113,7 @@ ForceCommand {sftp}
         return out.split()[1]
 
     def sessions(self):
-        """The per-connection sshd processes, children of the listener."""
-        out = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, text=True).stdout
-        return [int(p) for p in out.split()]
+        return descendants(self.process.pid)
 
     def stop(self):
         for pid in self.sessions():
@@ -122,8 +127,8 @@ ForceCommand {sftp}
 
 
 class Vsftpd:
-    def __init__(self, site, work, allow_chmod=True):
-        self.port = free_port()
+    def __init__(self, site, work, allow_chmod=True, port=None):
+        self.port = port or free_port()
         pasv = free_port()
         self.certificate = os.path.join(work, "ftp.pem")
         if not os.path.exists(self.certificate):
@@ -171,8 +176,7 @@ vsftpd_log_file={work}/vsftpd.log
         return out.strip().split("=", 1)[1]
 
     def sessions(self):
-        out = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, text=True).stdout
-        return [int(p) for p in out.split()]
+        return descendants(self.process.pid)
 
     def stop(self):
         for pid in self.sessions():
