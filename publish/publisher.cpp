@@ -102,6 +102,9 @@ public:
         }
         if (code != CURLE_OK)
             return failure(Step::Connect, code);
+        // SFTP would move a folder of that name aside as readily as the old script.
+        if (nameIsListedFolder())
+            return fail(Reason::RenameFailed, "a folder");
 
         code = upload();
         if (code != CURLE_OK)
@@ -139,6 +142,7 @@ private:
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &Publication::onRead);
         curl_easy_setopt(h, CURLOPT_READDATA, this);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Publication::onListing);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Publication::onHeader);
         curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
         if (target_.protocol == Protocol::Sftp) {
@@ -449,7 +453,31 @@ private:
         return size * count;
     }
 
-    static size_t onListing(char * /*data*/, size_t size, size_t count, void * /*self*/) { return size * count; }
+    static size_t onListing(char *data, size_t size, size_t count, void *self)
+    {
+        static_cast<Publication *>(self)->listing_.append(data, size * count);
+        return size * count;
+    }
+
+    // Whether the folder's listing, "ls -l" lines as OpenSSH gives them, shows the name as a folder.
+    [[nodiscard]] bool nameIsListedFolder() const
+    {
+        const std::string ending = " " + target_.remoteName;
+        std::size_t start = 0;
+        while (start < listing_.size()) {
+            auto end = listing_.find('\n', start);
+            if (end == std::string::npos)
+                end = listing_.size();
+            std::string_view line(listing_.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!line.empty() && line.front() == 'd' && line.size() > ending.size() &&
+                line.substr(line.size() - ending.size()) == ending)
+                return true;
+            start = end + 1;
+        }
+        return false;
+    }
 
     static int onProgress(void *self, curl_off_t /*downloadTotal*/, curl_off_t /*downloaded*/,
                           curl_off_t /*uploadTotal*/, curl_off_t uploaded)
@@ -499,6 +527,7 @@ private:
     std::string publicKeyFile_;
     std::string contents_;
     std::string headers_; // what the server answered to commands, such as statvfs
+    std::string listing_; // the remote folder's listing (SFTP)
     std::size_t readOffset_ = 0;
     Step step_ = Step::Connect;
     bool cancelAllowed_ = true;

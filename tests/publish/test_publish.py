@@ -123,8 +123,16 @@ def publishing(world):
     check(f"sha256//{pin}" in kept, "the confirmed certificate's public key is pinned")
 
 
+def trust(world):
+    """Both servers known, as after a first publish, so that a step can run alone."""
+    result = world.publish(world.url("sftp", world.sshd.port), *world.accepted())
+    result2 = world.publish(world.url("ftps", world.ftp.port), *world.accepted())
+    assert result.returncode == 0 and result2.returncode == 0, result.stderr + result2.stderr
+
+
 def faults(world):
     w = world
+    trust(w)
     fresh_config = os.path.join(w.work, "config-fresh")
     wrong_password = os.path.join(w.work, "wrong")
     with open(wrong_password, "w") as f:
@@ -163,6 +171,26 @@ def faults(world):
         else:
             check(open(w.known_hosts).read() == before, f"{what}: the known hosts are unchanged")
     del fresh_config
+
+
+def name_taken_by_a_folder(world):
+    w = world
+    for what, url in [("the name is a folder, over SFTP", w.url("sftp", w.sshd.port, "taken.cgi")),
+                      ("the name is a folder, over FTPS", w.url("ftps", w.ftp.port, "taken.cgi"))]:
+        w.place_old()
+        folder = os.path.join(w.site.cgi_bin, "taken.cgi")
+        os.mkdir(folder)
+        with open(os.path.join(folder, "inside"), "w") as f:
+            f.write("kept")
+        os.chown(folder, w.site.uid, w.site.gid)
+        result = w.publish(url, *w.accepted())
+        check(result.returncode == 1 and "check that the name is not a folder" in result.stderr,
+              f"{what}: says so ({result.stderr.strip()[:200]})")
+        check(sorted(os.listdir(w.site.cgi_bin)) == ["form.cgi", "taken.cgi"]
+              and os.listdir(folder) == ["inside"], f"{what}: the folder stays where it was, with what is in it")
+        os.remove(os.path.join(folder, "inside"))
+        os.rmdir(folder)
+        w.site_is(w.old, what)
 
 
 def changed_keys(world):
@@ -261,7 +289,8 @@ def main():
         world = World(site)
         try:
             # Steps by name run alone, for a look at one of them.
-            for step in (publishing, faults, refused_chmod, full_disk, cut_connection, changed_keys):
+            for step in (publishing, faults, name_taken_by_a_folder, refused_chmod, full_disk, cut_connection,
+                         changed_keys):
                 if len(sys.argv) > 1 and step.__name__ not in sys.argv[1:]:
                     continue
                 print(f"# {step.__name__}")
