@@ -27,8 +27,8 @@ Language shellLanguage()
 int usage(const char *program)
 {
     std::fprintf(stderr,
-                 "Usage: %s --verify URL [--lang=nl|en]\n"
-                 "       %s --test-message URL --email ADDRESS [--lang=nl|en]\n",
+                 "Usage: %s --verify URL [--language nl|en]\n"
+                 "       %s --test-message URL --email ADDRESS [--language nl|en]\n",
                  program, program);
     return kCheckUsage;
 }
@@ -47,8 +47,9 @@ std::optional<int> runCheckCommand(int argc, const char *const *argv)
     std::string email;
     for (int i = 2; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--lang=nl" || argument == "--lang=en")
-            language = argument == "--lang=nl" ? Language::Dutch : Language::English;
+        const std::string_view next = i + 1 < argc ? argv[i + 1] : "";
+        if (argument == "--language" && (next == "nl" || next == "en"))
+            language = argv[++i] == std::string_view("nl") ? Language::Dutch : Language::English;
         else if (argument == "--email" && i + 1 < argc)
             email = argv[++i];
         else if (url.empty() && argument.substr(0, 2) != "--")
@@ -70,7 +71,7 @@ std::optional<int> runCheckCommand(int argc, const char *const *argv)
     std::printf("%s\n", report.summary.c_str());
     if (report.sent)
         return kCheckAllWell;
-    return report.httpStatus / 100 == 4 ? kCheckNotWell : kCheckFailed;
+    return kCheckFailed;
 }
 
 } // namespace vantrel::publish

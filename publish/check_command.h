@@ -5,15 +5,16 @@
 namespace vantrel::publish {
 
 // Exit statuses of the checks run from a shell, for scripts that call the program.
+// 1 and 2 mean what they mean for --publish.
 enum CheckExit : int {
     kCheckAllWell = 0, // every needed item yes; the test message accepted
-    kCheckNotWell = 1, // the script answers, but something is not in order or it refused the message
-    kCheckFailed = 2,  // no answer of the script: the summary says why
-    kCheckUsage = 64,
+    kCheckFailed = 1,  // no answer of the script, or the message not accepted: the summary says why
+    kCheckUsage = 2,   // a command line it cannot follow
+    kCheckNotWell = 3, // the script answers, but not all is in order
 };
 
 // "--verify URL" and "--test-message URL --email ADDRESS", each with an optional
-// --lang=nl|en; nothing when the arguments ask for neither.
+// --language nl|en; nothing when the arguments ask for neither.
 std::optional<int> runCheckCommand(int argc, const char *const *argv);
 
 } // namespace vantrel::publish

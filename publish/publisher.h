@@ -89,6 +89,8 @@ enum class Reason {
 
 struct Outcome {
     Reason reason = Reason::TransferFailed;
+    std::string host;
+    int port = 0;
     std::string remotePath; // the script's path on the server
     // The server's or libcurl's own words for a failure, never with a password; may be empty.
     std::string detail;

@@ -141,8 +141,6 @@ std::string text(const QLineEdit *field) { return field->text().trimmed().toStdS
 
 } // namespace
 
-QString knownHostsPath() { return programSettingsFolder() + QStringLiteral("/known_hosts"); }
-
 PublishWindow::PublishWindow(const QString &scriptPath, Language language, const QString &testAddress, QWidget *parent)
     : QDialog(parent), scriptPath_(scriptPath), language_(language)
 {

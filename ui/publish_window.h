@@ -83,7 +83,4 @@ private:
     QPlainTextEdit *result_ = nullptr;
 };
 
-// Where the program keeps the host keys and certificates the author accepted.
-QString knownHostsPath();
-
 } // namespace vantrel::ui

@@ -94,14 +94,14 @@ test('on a fresh site the private folder is not usable, with its fix; after the 
   const url = standIn('form.cgi', privateDir);
 
   const fresh = vantrel('--verify', url);
-  assert.equal(fresh.status, 1, fresh.out);
+  assert.equal(fresh.status, 3, fresh.out);
   assert.match(fresh.out, /^The script answers \(version 1\.1\): yes$/m);
   assert.match(fresh.out, /^Mail program usable: yes$/m);
   assert.match(fresh.out, /^Private folder usable: no$/m);
   assert.match(fresh.out, /\$PRIVATE_DIR/);
   const fix = fresh.out.split('\n').map((l) => l.trim()).find((l) => l.startsWith('install -d'));
   assert.equal(fix, `install -d -o www-data -m 0700 ${privateDir}`);
-  assert.match(vantrel('--verify', url, '--lang=nl').out, /^Privémap bruikbaar: nee$/m);
+  assert.match(vantrel('--verify', url, '--language', 'nl').out, /^Privémap bruikbaar: nee$/m);
 
   execFileSync('sh', ['-c', fix]); // as the author runs it on the server
   const fixed = vantrel('--verify', url);
@@ -124,12 +124,12 @@ test('the test message goes through the served form and arrives', async () => {
   assert.equal(got.visitor.length, 0, 'no reply: the script has none set');
 });
 
-test('each common failure is explained, and exits 2', () => {
+test('each common failure is explained, and exits 1', () => {
   const broken = savedScript('kapot', (text) => text.replace(/^#!\S+/, '#!/usr/bin/perl-nowhere'));
   mkdirSync(join(web.docRoot, 'static'), { mode: 0o755 });
   const cases = [
     ['a wrong Perl path: 500', broken, 'verify', /500 Internal Server Error[\s\S]*path of Perl on its first line[\s\S]*perl kapot\.cgi/],
-    ['a wrong Perl path, in Dutch', broken, 'verify', /kon het script .* niet starten[\s\S]*perl kapot\.cgi/, '--lang=nl'],
+    ['a wrong Perl path, in Dutch', broken, 'verify', /kon het script .* niet starten[\s\S]*perl kapot\.cgi/, '--language', 'nl'],
     ['a wrong address: 404', web.url('/nergens.cgi'), 'verify', /Nothing is at .* the address or the folder is wrong/],
     ['a folder that may not run scripts: 403', standIn('static/form.cgi', join(work, 'p403')), 'verify', /403 Forbidden.*scripts may not run in that folder/],
     ['a page that is not the script', web.page('index.html', '<!DOCTYPE html><p>Welkom</p>'), 'verify', /Something other than the script is at/],
@@ -140,7 +140,7 @@ test('each common failure is explained, and exits 2', () => {
   for (const [what, url, command, explanation, ...more] of cases) {
     const args = command === 'verify' ? ['--verify', url] : ['--test-message', url, '--email', VISITOR];
     const r = vantrel(...args, ...more);
-    assert.equal(r.status, 2, `${what}: ${r.out}`);
+    assert.equal(r.status, 1, `${what}: ${r.out}`);
     assert.match(r.out, explanation, what);
   }
 });
