@@ -145,6 +145,8 @@ VerifyReport verifyScript(const std::string &scriptUrl, Language language, const
                        checkText(CheckText::ServerError, language, {scriptUrl, scriptFileName(scriptUrl)}));
     case 404: return failure(VerifyOutcome::NotFound, 404, checkText(CheckText::NotFound, language, {scriptUrl}));
     case 403: return failure(VerifyOutcome::Forbidden, 403, checkText(CheckText::Forbidden, language, {scriptUrl}));
+    // A script from before the installation page refuses a GET with a query.
+    case 405: return failure(VerifyOutcome::OlderScript, 405, checkText(CheckText::OlderScript, language, {scriptUrl}));
     default:
         return failure(VerifyOutcome::OtherStatus, answer.status,
                        checkText(CheckText::OtherStatus, language, {scriptUrl, std::to_string(answer.status)}));

@@ -57,6 +57,7 @@ enum class Caption {
     Publishing,
     Verifying,
     SendingTestMessage,
+    Outcome,
 };
 
 struct CaptionRow {
@@ -101,6 +102,7 @@ constexpr std::array kCaptions{
     CaptionRow{Caption::Verifying, nullptr, "Bezig met controleren...", "Verifying..."},
     CaptionRow{Caption::SendingTestMessage, nullptr, "Het testbericht gaat, na een pauze zoals een mens die neemt...",
                "The test message goes, after a pause such as a person takes..."},
+    CaptionRow{Caption::Outcome, "txtResult", "Uitkomst", "Outcome"},
 };
 
 constexpr bool captionsInOrder()
@@ -108,7 +110,7 @@ constexpr bool captionsInOrder()
     for (std::size_t i = 0; i < kCaptions.size(); ++i)
         if (static_cast<std::size_t>(kCaptions[i].which) != i)
             return false;
-    return kCaptions.size() == static_cast<std::size_t>(Caption::SendingTestMessage) + 1;
+    return kCaptions.size() == static_cast<std::size_t>(Caption::Outcome) + 1;
 }
 static_assert(captionsInOrder(), "kCaptions must list every Caption in its order");
 
@@ -192,7 +194,7 @@ void PublishWindow::buildControls()
     progress_->setRange(0, 1000);
     progress_->setValue(0);
     result_ = new QPlainTextEdit(this);
-    result_->setObjectName(QStringLiteral("txtResult"));
+    result_->setObjectName(QString::fromLatin1(row(Caption::Outcome).objectName));
     result_->setReadOnly(true);
     result_->setMinimumSize(520, 180);
 
@@ -250,6 +252,7 @@ void PublishWindow::writeCaptions()
         }
     }
     port_->setSpecialValueText(caption(Caption::UsualPort, language_));
+    result_->setAccessibleName(caption(Caption::Outcome, language_));
     for (int i = 0; i < sshLogin_->count(); ++i)
         sshLogin_->setItemText(i, caption(kLogins[static_cast<std::size_t>(i)].second, language_));
 }
