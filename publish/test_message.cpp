@@ -9,6 +9,7 @@
 #include <cctype>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -231,13 +232,20 @@ TestMessageReport sendTestMessage(const std::string &scriptUrl, const std::strin
     HttpRequest formRequest;
     formRequest.url = scriptUrl;
     formRequest.cancel = cancel;
-    const HttpAnswer served = httpFetch(formRequest);
-    report.httpStatus = served.status;
-    report.cancelled = served.cancelled;
-    if (served.cancelled)
-        return reported(report, checkText(CheckText::Cancelled, language));
-    if (!served.answered)
-        return reported(report, checkText(CheckText::Unreachable, language, {scriptUrl, served.error}));
+    // Each request's answer noted in the report; the summary when it has none.
+    const auto fetch = [&](const HttpRequest &request, HttpAnswer &answer) -> std::optional<std::string> {
+        answer = httpFetch(request);
+        report.httpStatus = answer.status;
+        report.cancelled = answer.cancelled;
+        if (answer.cancelled)
+            return checkText(CheckText::Cancelled, language);
+        if (!answer.answered)
+            return checkText(CheckText::Unreachable, language, {scriptUrl, answer.error});
+        return std::nullopt;
+    };
+    HttpAnswer served;
+    if (auto failed = fetch(formRequest, served))
+        return reported(report, std::move(*failed));
     const std::vector<FormControl> controls = readFormControls(served.body);
     const bool scriptsForm = std::any_of(controls.begin(), controls.end(), [](const FormControl &control) {
         return control.kind == "hidden" && control.name == "form_lang";
@@ -254,13 +262,9 @@ TestMessageReport sendTestMessage(const std::string &scriptUrl, const std::strin
     post.accept = "application/json";
     post.formBody = testMessageForm(controls, senderAddress, scriptUrl, report.marker, language);
     post.cancel = cancel;
-    const HttpAnswer answer = httpFetch(post);
-    report.httpStatus = answer.status;
-    report.cancelled = answer.cancelled;
-    if (answer.cancelled)
-        return reported(report, checkText(CheckText::Cancelled, language));
-    if (!answer.answered)
-        return reported(report, checkText(CheckText::Unreachable, language, {scriptUrl, answer.error}));
+    HttpAnswer answer;
+    if (auto failed = fetch(post, answer))
+        return reported(report, std::move(*failed));
     const auto json = answer.mediaType == "application/json" ? readFlatJsonObject(answer.body) : std::nullopt;
     const auto member = [&json](const char *name) {
         const auto it = json->find(name);

@@ -224,17 +224,7 @@ def main():
                 sshd.stop()
                 web.stop()
     finally:
-        for p in reversed(processes):
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        try:
-            os.kill(bus_pid, 15)
-        except ProcessLookupError:
-            pass
-        shutil.rmtree(runtime, ignore_errors=True)
+        atspi.stop_session(runtime, processes, bus_pid)
     print("\n%d check(s) failed" % len(atspi.failures) if atspi.failures else "\nevery check holds")
     return 1 if atspi.failures else 0
 

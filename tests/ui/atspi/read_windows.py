@@ -88,6 +88,21 @@ def start_session(runtime):
     return env, [xvfb, launcher], int(env["DBUS_SESSION_BUS_PID"])
 
 
+def stop_session(runtime, processes, bus_pid):
+    """Stops what start_session started and removes its sockets' folder."""
+    for p in reversed(processes):
+        p.terminate()
+        try:
+            p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+    try:
+        os.kill(bus_pid, 15)
+    except ProcessLookupError:
+        pass
+    shutil.rmtree(runtime, ignore_errors=True)
+
+
 def settle(seconds):
     """Lets the accessibility library take in what the bus reported meanwhile (new
     applications, windows, changed states): its cache follows the bus's signals."""
@@ -259,17 +274,7 @@ def main():
         for lang in ("nl", "en"):
             run(lang, env)
     finally:
-        for p in reversed(processes):
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        try:
-            os.kill(bus_pid, 15)
-        except ProcessLookupError:
-            pass
-        shutil.rmtree(runtime, ignore_errors=True)
+        stop_session(runtime, processes, bus_pid)
     print("\n%d check(s) failed" % len(failures) if failures else "\nevery check holds")
     return 1 if failures else 0
 
