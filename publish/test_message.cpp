@@ -205,7 +205,11 @@ std::string testMessageForm(const std::vector<FormControl> &controls, const std:
 {
     std::string form;
     const auto add = [&form](const std::string &name, const std::string &value) {
-        form += (form.empty() ? "" : "&") + formEscape(name) + "=" + formEscape(value);
+        if (!form.empty())
+            form += '&';
+        form += formEscape(name);
+        form += '=';
+        form += formEscape(value);
     };
     for (const FormControl &control : controls) {
         if (control.trap)

@@ -127,7 +127,7 @@ build_transfers() {
     if [ $part = curl ]; then
       src=$curl_src
       options=("${curl_options[@]}" -DLIBSSH2_INCLUDE_DIR="$curl_dir.part/include"
-               -DLIBSSH2_LIBRARY="$curl_dir.part/lib/libssh2.dll.a")
+               -DLIBSSH2_LIBRARY="$curl_dir.part/lib/liblibssh2.dll.a")
     fi
     cmake -S "$src" -B "$work/build-$part" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$curl_dir.part" "${options[@]}" \
