@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -210,6 +211,7 @@ private slots:
     void saveWritesTheFieldsAsTyped_data();
     void saveWritesTheFieldsAsTyped();
     void saveFailureShowsTheErrorMessage();
+    void publishTakesTheScriptTheLastSaveWrote();
     void templateLoadFailure_data();
     void templateLoadFailure();
     void templateThatIsNoFile_data();
@@ -335,11 +337,13 @@ void TestMainWindow::clientAreaAndMenuBar()
     QVERIFY(cgi);
     QCOMPARE(bar[0], cgi->menuAction());
     QCOMPARE(cgi->title(), QStringLiteral("&CGI"));
-    QCOMPARE(cgi->actions().size(), 2);
-    QCOMPARE(cgi->actions()[0]->objectName(), QStringLiteral("miInfo"));
-    QCOMPARE(cgi->actions()[0]->text(), QStringLiteral("Info"));
-    QCOMPARE(cgi->actions()[1]->objectName(), QStringLiteral("miExit"));
-    QCOMPARE(cgi->actions()[1]->text(), QStringLiteral("Exit"));
+    const std::pair<const char *, const char *> items[] = {
+        {"miInfo", "Info"}, {"miPublish", "Publish..."}, {"miExit", "Exit"}};
+    QCOMPARE(cgi->actions().size(), qsizetype(std::size(items)));
+    for (qsizetype i = 0; i < cgi->actions().size(); ++i) {
+        QCOMPARE(cgi->actions()[i]->objectName(), QString::fromLatin1(items[i].first));
+        QCOMPARE(cgi->actions()[i]->text(), QString::fromLatin1(items[i].second));
+    }
     QCOMPARE(bar[1]->objectName(), QStringLiteral("miHelp"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&Help"));
     QVERIFY(!bar[1]->menu());
@@ -567,6 +571,31 @@ void TestMainWindow::saveFailureShowsTheErrorMessage()
     QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::messages::kError)});
     QCOMPARE(QDir(program.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(),
              4);
+}
+
+// Publish... before any Save asks for one; after it, the Publish window opens on that script,
+// with the site's own address (typed as Perl text) for the test message.
+void TestMainWindow::publishTakesTheScriptTheLastSaveWrote()
+{
+    Program program;
+    qputenv("XDG_CONFIG_HOME", program.dir.filePath(QStringLiteral("config")).toUtf8());
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    QAction *publishItem = w->findChild<QAction *>(QStringLiteral("miPublish"));
+    QVERIFY(publishItem);
+    publishItem->trigger();
+    QCOMPARE(program.messages, QStringList{QString::fromUtf8(messages::kSaveBeforePublish)});
+    QVERIFY(!w->findChild<QDialog *>(QStringLiteral("frmPublish")));
+
+    typeInto(w, "Text1", "site\\@example.org, sales@example.org");
+    typeInto(w, "Text9", "contact");
+    click(w, "Command2");
+    publishItem->trigger();
+    auto *publish = w->findChild<QDialog *>(QStringLiteral("frmPublish"));
+    QVERIFY(publish);
+    QCOMPARE(publish->windowTitle(), QStringLiteral("Publiceren: contact.cgi"));
+    QCOMPARE(ctl<QLineEdit>(publish, "txtTestAddress")->text(), QStringLiteral("site@example.org"));
+    publish->close();
 }
 
 void TestMainWindow::templateLoadFailure_data()
