@@ -86,11 +86,11 @@ public:
     {
         contents_ = std::move(contents);
         if (!handle_)
-            return fail(Reason::TransferFailed, "libcurl could not start");
+            return outcome(Reason::TransferFailed, "libcurl could not start");
         if (target_.protocol == Protocol::Ftp) {
             const Confirmation question{ConfirmKind::ClearTextPassword, target_.host, target_.port, {}, {}};
             if (!callbacks_.confirm || !callbacks_.confirm(question))
-                return fail(Reason::ClearTextNotConfirmed, {});
+                return outcome(Reason::ClearTextNotConfirmed, {});
         }
         setCommonOptions();
 
@@ -104,11 +104,14 @@ public:
             return failure(Step::Connect, code);
         // SFTP would move a folder of that name aside as readily as the old script.
         if (nameIsListedFolder())
-            return fail(Reason::RenameFailed, "a folder");
+            return outcome(Reason::RenameFailed, "a folder");
 
         code = upload();
         if (code != CURLE_OK)
             return failure(Step::Upload, code);
+        // Once the bytes are there the rest takes moments, and a Cancel between the renames
+        // could leave no script under its name.
+        cancelAllowed_ = false;
         code = command(Step::Chmod, {chmodCommand()});
         if (code != CURLE_OK)
             return failure(Step::Chmod, code);
@@ -122,7 +125,7 @@ public:
         }
         if (code != CURLE_OK)
             return failure(Step::Rename, code);
-        return fail(Reason::Published, {});
+        return outcome(Reason::Published, {});
     }
 
 private:
@@ -256,7 +259,6 @@ private:
     // change into the remote folder), which the first one of a publish checks alone.
     CURLcode command(Step step, const std::vector<std::string> &commands)
     {
-        step_ = step;
         CommandList quoted;
         for (const auto &c : commands)
             quoted.add(c);
@@ -276,14 +278,16 @@ private:
 
     CURLcode upload()
     {
-        step_ = Step::Upload;
         readOffset_ = 0;
         CURL *h = handle_.get();
         curl_easy_setopt(h, CURLOPT_URL, (folderUrl() + escaped(temporaryName_)).c_str());
         curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(contents_.size()));
-        return perform();
+        uploading_ = true;
+        const CURLcode code = perform();
+        uploading_ = false;
+        return code;
     }
 
     // Reads the server's certificate without logging in, asks the caller, and pins what it accepted.
@@ -303,15 +307,15 @@ private:
         const auto der = serverCertificate();
         const auto publicKey = der ? subjectPublicKeyInfo(*der) : std::nullopt;
         if (!publicKey)
-            return fail(Reason::TransferFailed, "the server's certificate could not be read");
+            return outcome(Reason::TransferFailed, "the server's certificate could not be read");
         const auto digest = sha256(*publicKey);
         const KnownEntry entry{"x509-sha256", certificateFingerprint(*der),
                                "sha256//" + base64Encode({reinterpret_cast<const char *>(digest.data()), 32})};
         const Confirmation question{ConfirmKind::UntrustedCertificate, target_.host, target_.port, {}, entry.value};
         if (!callbacks_.confirm || !callbacks_.confirm(question))
-            return fail(Reason::CertificateNotAccepted, {});
+            return outcome(Reason::CertificateNotAccepted, {});
         if (!knownHosts_.remember(target_.host, target_.port, entry))
-            return fail(Reason::KnownHostsUnwritable, knownHostsFile_);
+            return outcome(Reason::KnownHostsUnwritable, knownHostsFile_);
         curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, entry.pin.c_str());
         return std::nullopt;
     }
@@ -353,7 +357,7 @@ private:
         return detail;
     }
 
-    Outcome fail(Reason reason, std::string detail) const
+    Outcome outcome(Reason reason, std::string detail) const
     {
         return Outcome{reason, target_.host, target_.port, remotePath(), std::move(detail)};
     }
@@ -373,22 +377,24 @@ private:
         const long response = responseCode();
         const bool ftp = target_.protocol != Protocol::Sftp;
         if (hostKeyVerdict_)
-            return fail(*hostKeyVerdict_, hostKeyVerdict_ == Reason::HostKeyNotAccepted ? detail : knownHostsFile_);
+            return outcome(*hostKeyVerdict_, hostKeyVerdict_ == Reason::HostKeyNotAccepted ? detail : knownHostsFile_);
+        if (step == Step::Connect && code == CURLE_ABORTED_BY_CALLBACK)
+            return outcome(Reason::Cancelled, {});
         switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
-            return fail(step == Step::Connect ? Reason::CannotConnect : Reason::ConnectionLost, detail);
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return fail(Reason::CertificateChanged, knownHostsFile_);
-        case CURLE_PEER_FAILED_VERIFICATION: return fail(Reason::CertificateNotAccepted, detail);
-        case CURLE_LOGIN_DENIED: return fail(Reason::LoginFailed, detail);
+            return outcome(step == Step::Connect ? Reason::CannotConnect : Reason::ConnectionLost, detail);
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return outcome(Reason::CertificateChanged, knownHostsFile_);
+        case CURLE_PEER_FAILED_VERIFICATION: return outcome(Reason::CertificateNotAccepted, detail);
+        case CURLE_LOGIN_DENIED: return outcome(Reason::LoginFailed, detail);
         default: break;
         }
         if (step == Step::Connect) {
             if (code == CURLE_REMOTE_ACCESS_DENIED || code == CURLE_REMOTE_FILE_NOT_FOUND)
-                return fail(Reason::RemoteFolderMissing, folder_.empty() ? "~" : folder_);
+                return outcome(Reason::RemoteFolderMissing, folder_.empty() ? "~" : folder_);
             if (code == CURLE_OPERATION_TIMEDOUT)
-                return fail(Reason::CannotConnect, detail);
-            return fail(Reason::TransferFailed, detail);
+                return outcome(Reason::CannotConnect, detail);
+            return outcome(Reason::TransferFailed, detail);
         }
 
         const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK;
@@ -402,24 +408,24 @@ private:
         headers_.clear();
         const bool removed = command(step, cleanup) == CURLE_OK;
         if (cancelled)
-            return fail(Reason::Cancelled, {});
+            return outcome(Reason::Cancelled, {});
         // A refusal leaves the connection open; the removal needed a new one after a drop.
         long newConnections = 0;
         curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &newConnections);
         if (!ftp && step == Step::Upload && freeSpace() < contents_.size())
-            return fail(Reason::RemoteDiskFull, detail);
+            return outcome(Reason::RemoteDiskFull, detail);
         if (!removed || newConnections > 0)
-            return fail(Reason::ConnectionLost, detail);
+            return outcome(Reason::ConnectionLost, detail);
         if (step == Step::Chmod)
-            return fail(Reason::ChmodRefused, detail);
+            return outcome(Reason::ChmodRefused, detail);
         if (step == Step::Rename)
-            return fail(Reason::RenameFailed, detail);
+            return outcome(Reason::RenameFailed, detail);
         if (code == CURLE_REMOTE_DISK_FULL || (ftp && (response == 451 || response == 452 || response == 552)))
-            return fail(Reason::RemoteDiskFull, detail);
+            return outcome(Reason::RemoteDiskFull, detail);
         if (code == CURLE_REMOTE_ACCESS_DENIED || (ftp && (response == 550 || response == 553)))
-            return fail(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
+            return outcome(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
 
-        return fail(Reason::TransferFailed, detail);
+        return outcome(Reason::TransferFailed, detail);
     }
 
     static size_t onRead(char *buffer, size_t size, size_t count, void *self)
@@ -483,7 +489,7 @@ private:
                           curl_off_t /*uploadTotal*/, curl_off_t uploaded)
     {
         auto *p = static_cast<Publication *>(self);
-        if (p->step_ == Step::Upload && p->callbacks_.progress)
+        if (p->uploading_ && p->callbacks_.progress)
             p->callbacks_.progress(static_cast<std::uint64_t>(uploaded), p->contents_.size());
         if (p->cancelAllowed_ && p->callbacks_.cancelRequested && p->callbacks_.cancelRequested())
             return 1;
@@ -529,7 +535,7 @@ private:
     std::string headers_; // what the server answered to commands, such as statvfs
     std::string listing_; // the remote folder's listing (SFTP)
     std::size_t readOffset_ = 0;
-    Step step_ = Step::Connect;
+    bool uploading_ = false; // the upload's own request, whose progress the caller sees
     bool cancelAllowed_ = true;
     std::optional<Reason> hostKeyVerdict_;
     std::array<char, CURL_ERROR_SIZE> errorBuffer_{};

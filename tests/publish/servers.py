@@ -13,7 +13,8 @@ import subprocess
 import tempfile
 import time
 
-USER = "vantrelpub"
+# A name of the run's own, so that runs from other build folders never share the user.
+USER = "vantrelpub" + secrets.token_hex(3)
 
 
 def free_port():
@@ -54,7 +55,6 @@ class Site:
         self.home = os.path.join(root, "home")
         self.cgi_bin = os.path.join(root, "cgi-bin")
         self.password = "pw-" + secrets.token_hex(8)
-        subprocess.run(["userdel", USER], capture_output=True)
         run("useradd", "-M", "-d", self.home, "-s", "/bin/sh", USER)
         run("chpasswd", input=f"{USER}:{self.password}\n")
         entry = pwd.getpwnam(USER)

@@ -12,6 +12,7 @@ import time
 import servers
 
 PROGRAM = os.environ["PUBLISH_PROGRAM"]
+PROBE = os.environ["PUBLISH_PROBE"]
 SCRIPT = os.environ["PUBLISH_SCRIPT"]
 failures = []
 
@@ -163,7 +164,8 @@ def faults(world):
         result = w.publish(*args)
         check(result.returncode == 1 and phrase in result.stderr,
               f"{what}: exit status 1 and says so ({result.returncode}: {result.stderr.strip()[:300]})")
-        check(w.site.password not in result.stdout + result.stderr, f"{what}: the password is in no message")
+        said = result.stdout + result.stderr
+        check(w.site.password not in said and "not-the-password" not in said, f"{what}: the password is in no message")
         w.site_is(w.old, what)
         if fresh:
             check(not os.path.exists(w.known_hosts), f"{what}: nothing was kept as known")
@@ -191,6 +193,29 @@ def name_taken_by_a_folder(world):
         os.remove(os.path.join(folder, "inside"))
         os.rmdir(folder)
         w.site_is(w.old, what)
+
+
+def progress_and_cancel(world):
+    """Through the library, as the window runs it: progress up to the whole size, and a Cancel."""
+    w = world
+    trust(w)
+    big = os.path.join(w.work, "big.cgi")
+    with open(big, "wb") as f:
+        f.write(w.new + b"#" * (64 * 1024 * 1024))
+    for what, url in [("over SFTP", w.url("sftp", w.sshd.port)), ("over FTPS", w.url("ftps", w.ftp.port))]:
+        w.place_old()
+        result = subprocess.run([PROBE, big, url, w.site.password, w.known_hosts, str(4 * 1024 * 1024)],
+                                capture_output=True, text=True, timeout=120)
+        check(result.returncode == 1 and "Publishing was cancelled" in result.stdout,
+              f"Cancel {what}: stops the publish ({result.stdout.strip()})")
+        w.site_is(w.old, f"Cancel {what}")
+        w.place_old()
+        result = subprocess.run([PROBE, w.new_file, url, w.site.password, w.known_hosts, "0"],
+                                capture_output=True, text=True, timeout=120)
+        size = len(w.new)
+        check(result.returncode == 0 and f"last={size} total={size} backwards=0" in result.stdout,
+              f"progress {what}: rises to the whole size ({result.stdout.strip()})")
+        w.site_is(w.new, f"progress {what}")
 
 
 def changed_keys(world):
@@ -290,7 +315,7 @@ def main():
         try:
             # Steps by name run alone, for a look at one of them.
             for step in (publishing, faults, name_taken_by_a_folder, refused_chmod, full_disk, cut_connection,
-                         changed_keys):
+                         progress_and_cancel, changed_keys):
                 if len(sys.argv) > 1 and step.__name__ not in sys.argv[1:]:
                     continue
                 print(f"# {step.__name__}")
