@@ -73,7 +73,21 @@ class Site:
         subprocess.run(["userdel", USER], capture_output=True)
 
 
-class Sshd:
+class UploadServer:
+    """A listener that forks a process (or a few) per connection."""
+
+    def sessions(self):
+        return descendants(self.process.pid)
+
+    def stop(self):
+        for pid in self.sessions():
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Sshd(UploadServer):
     def __init__(self, site, work, allow_chmod=True, port=None):
         self.work = work
         self.port = port or free_port()
@@ -112,21 +126,14 @@ ForceCommand {sftp}
         out = run("ssh-keygen", "-l", "-E", "sha256", "-f", self.host_key + ".pub").stdout
         return out.split()[1]
 
-    def sessions(self):
-        return descendants(self.process.pid)
-
     def stop(self):
-        for pid in self.sessions():
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGKILL)
-        self.process.terminate()
-        self.process.wait(10)
+        super().stop()
         if self.made_run_folder:
             with contextlib.suppress(OSError):
                 os.rmdir("/run/sshd")
 
 
-class Vsftpd:
+class Vsftpd(UploadServer):
     def __init__(self, site, work, allow_chmod=True, port=None):
         self.port = port or free_port()
         pasv = free_port()
@@ -174,17 +181,6 @@ vsftpd_log_file={work}/vsftpd.log
     def fingerprint(self):
         out = run("openssl", "x509", "-noout", "-fingerprint", "-sha256", "-in", self.certificate).stdout
         return out.strip().split("=", 1)[1]
-
-    def sessions(self):
-        return descendants(self.process.pid)
-
-    def stop(self):
-        for pid in self.sessions():
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGKILL)
-        self.process.terminate()
-        self.process.wait(10)
-
 
 class Apache:
     """Runs the upload folder as the host's cgi-bin, as www-data."""
