@@ -248,9 +248,11 @@ int runPublishCommand(int argc, char **argv, const std::string &knownHostsFile)
         return false;
     };
     if (interactive)
-        callbacks.progress = [](std::uint64_t sent, std::uint64_t total) {
-            if (total > 0)
-                std::cerr << "\r" << sent * 100 / total << "% " << std::flush;
+        callbacks.progress = [shown = std::uint64_t{101}](std::uint64_t sent, std::uint64_t total) mutable {
+            const std::uint64_t percent = total > 0 ? sent * 100 / total : 100;
+            if (percent != shown)
+                std::cerr << "\r" << percent << "% " << std::flush;
+            shown = percent;
         };
 
     const Outcome outcome = publishScript(request.file, request.target, secrets, knownHostsFile, callbacks);

@@ -409,22 +409,24 @@ private:
         const bool removed = command(step, cleanup) == CURLE_OK;
         if (cancelled)
             return outcome(Reason::Cancelled, {});
+        // What the server said in so many words comes first.
+        if (step == Step::Upload) {
+            if (code == CURLE_REMOTE_DISK_FULL || (ftp && (response == 451 || response == 452 || response == 552)))
+                return outcome(Reason::RemoteDiskFull, detail);
+            if (code == CURLE_REMOTE_ACCESS_DENIED || (ftp && (response == 550 || response == 553)))
+                return outcome(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
+            if (!ftp && freeSpace() < contents_.size())
+                return outcome(Reason::RemoteDiskFull, detail);
+        }
         // A refusal leaves the connection open; the removal needed a new one after a drop.
         long newConnections = 0;
         curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &newConnections);
-        if (!ftp && step == Step::Upload && freeSpace() < contents_.size())
-            return outcome(Reason::RemoteDiskFull, detail);
         if (!removed || newConnections > 0)
             return outcome(Reason::ConnectionLost, detail);
         if (step == Step::Chmod)
             return outcome(Reason::ChmodRefused, detail);
         if (step == Step::Rename)
             return outcome(Reason::RenameFailed, detail);
-        if (code == CURLE_REMOTE_DISK_FULL || (ftp && (response == 451 || response == 452 || response == 552)))
-            return outcome(Reason::RemoteDiskFull, detail);
-        if (code == CURLE_REMOTE_ACCESS_DENIED || (ftp && (response == 550 || response == 553)))
-            return outcome(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
-
         return outcome(Reason::TransferFailed, detail);
     }
 

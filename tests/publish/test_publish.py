@@ -4,6 +4,8 @@ with its message, exit status 1, and the site as it was: the old script, byte fo
 still answering, and nothing half-written left beside it."""
 
 import os
+import pty
+import select
 import subprocess
 import sys
 import threading
@@ -45,7 +47,20 @@ class World:
         with open(self.new_file, "wb") as f:
             f.write(self.new)
 
+    def start_agent(self):
+        """An SSH agent of the test's own holding the user's key."""
+        self.agent_socket = os.path.join(self.work, "agent.sock")
+        self.agent = subprocess.Popen(["ssh-agent", "-D", "-a", self.agent_socket], stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.agent_socket) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        subprocess.run(["ssh-add", "-q", self.site.key], env=dict(os.environ, SSH_AUTH_SOCK=self.agent_socket),
+                       check=True, capture_output=True)
+
     def stop(self):
+        if getattr(self, "agent", None):
+            self.agent.terminate()
+            self.agent.wait(10)
         self.sshd.stop()
         self.ftp.stop()
         self.web.stop()
@@ -57,8 +72,8 @@ class World:
     def url(self, scheme, port, name="form.cgi"):
         return f"{scheme}://{servers.USER}@127.0.0.1:{port}{self.site.cgi_bin}/{name}"
 
-    def publish(self, *args, stdin=None, file=None):
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config, LANG="C")
+    def publish(self, *args, stdin=None, file=None, env_extra=None):
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, LANG="C", **(env_extra or {}))
         return subprocess.run([PROGRAM, "--publish", file or self.new_file, *args], env=env, input=stdin,
                               capture_output=True, text=True, timeout=120)
 
@@ -102,9 +117,12 @@ def publishing(world):
          ["--protocol", "sftp", "--host", "127.0.0.1", "--port", str(w.sshd.port), "--user", servers.USER,
           "--folder", w.site.cgi_bin, "--password-stdin"]),
     ]
+    w.start_agent()
+    agent = {"SSH_AUTH_SOCK": w.agent_socket}
+    cases.append(("SFTP through the SSH agent", [w.url("sftp", w.sshd.port), "--agent"]))
     for what, args in cases:
         w.place_old()
-        result = w.publish(*args, stdin=w.site.password + "\n")
+        result = w.publish(*args, stdin=w.site.password + "\n", env_extra=agent)
         check(result.returncode == 0, f"{what}: exit status 0 ({result.returncode}: {result.stderr.strip()})")
         w.site_is(w.new, what)
         check(w.site.password not in result.stdout + result.stderr, f"{what}: the password is in no message")
@@ -122,6 +140,46 @@ def publishing(world):
                          " | openssl dgst -sha256 -binary | base64", shell=True, capture_output=True,
                          text=True).stdout.strip()
     check(f"sha256//{pin}" in kept, "the confirmed certificate's public key is pinned")
+
+
+def on_a_terminal(world, answer):
+    """vantrel --publish on a terminal, answering the host key's question with `answer`."""
+    w = world
+    main, secondary = pty.openpty()
+    env = dict(os.environ, XDG_CONFIG_HOME=w.config, LANG="C")
+    process = subprocess.Popen([PROGRAM, "--publish", w.new_file, w.url("sftp", w.sshd.port), "--password-file",
+                                w.password_file], stdin=secondary, stdout=secondary, stderr=secondary, env=env)
+    os.close(secondary)
+    said = b""
+    answered = False
+    while True:
+        ready, _, _ = select.select([main], [], [], 30)
+        if not ready:
+            break
+        try:
+            chunk = os.read(main, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+        if not answered and b"[y/n]" in said:
+            os.write(main, answer + b"\n")
+            answered = True
+    os.close(main)
+    return process.wait(30), said.decode(errors="replace")
+
+
+def interactive(world):
+    w = world
+    for what, answer, status in [("a terminal's n refuses the key", b"n", 1), ("a terminal's y accepts it", b"y", 0)]:
+        w.place_old()
+        if os.path.exists(w.known_hosts):
+            os.remove(w.known_hosts)
+        code, said = on_a_terminal(w, answer)
+        check(code == status and w.sshd.fingerprint() in said, f"{what} (exit status {code}; {said.strip()[-160:]})")
+        w.site_is(w.new if status == 0 else w.old, what)
+        check(os.path.exists(w.known_hosts) == (status == 0), f"{what}: kept only when accepted")
 
 
 def trust(world):
@@ -153,6 +211,12 @@ def faults(world):
          "the password was not sent", True),
         ("plain FTP without its warning confirmed", [w.url("ftp", w.ftp.port), "--password-file", w.password_file],
          "sends your password unencrypted", False),
+        ("a folder the user may not write in, over SFTP",
+         [f"sftp://{servers.USER}@127.0.0.1:{w.sshd.port}{w.work}/form.cgi", "--password-file", w.password_file],
+         "does not let this user write", False),
+        ("a folder the user may not write in, over FTPS",
+         [f"ftps://{servers.USER}@127.0.0.1:{w.ftp.port}{w.work}/form.cgi", "--password-file", w.password_file],
+         "does not let this user write", False),
         ("a folder that does not exist", [f"sftp://{servers.USER}@127.0.0.1:{w.sshd.port}/nowhere/form.cgi",
                                           "--password-file", w.password_file], "does not exist", False),
     ]
@@ -314,8 +378,8 @@ def main():
         world = World(site)
         try:
             # Steps by name run alone, for a look at one of them.
-            for step in (publishing, faults, name_taken_by_a_folder, refused_chmod, full_disk, cut_connection,
-                         progress_and_cancel, changed_keys):
+            for step in (publishing, interactive, faults, name_taken_by_a_folder, refused_chmod, full_disk,
+                         cut_connection, progress_and_cancel, changed_keys):
                 if len(sys.argv) > 1 and step.__name__ not in sys.argv[1:]:
                     continue
                 print(f"# {step.__name__}")
