@@ -214,17 +214,16 @@ private:
         return result;
     }
 
-    // A name in the remote folder as a command names it: SFTP commands take whole paths, FTP
-    // ones run in the folder the request changed to.
+    // A name in the remote folder as a command names it: SFTP commands take whole paths (a
+    // relative one starts in the login folder; libcurl's "/~/" counts only unquoted), FTP ones
+    // run in the folder the request changed to.
     [[nodiscard]] std::string quoted(const std::string &name) const
     {
         if (target_.protocol != Protocol::Sftp)
             return name;
         if (folder_.empty())
-            return "\"/~/" + name + "\"";
-        if (folder_.front() == '/')
-            return "\"" + (folder_ == "/" ? std::string() : folder_) + "/" + name + "\"";
-        return "\"/~/" + folder_ + "/" + name + "\"";
+            return "\"" + name + "\"";
+        return "\"" + (folder_ == "/" ? std::string() : folder_) + "/" + name + "\"";
     }
 
     [[nodiscard]] std::string chmodCommand() const

@@ -52,16 +52,16 @@ class Site:
     def __init__(self, root):
         self.root = root
         os.chmod(root, 0o755)
-        self.home = os.path.join(root, "home")
+        # The upload folder is cgi-bin in the login folder, as on many hosts.
+        self.home = root
         self.cgi_bin = os.path.join(root, "cgi-bin")
         self.password = "pw-" + secrets.token_hex(8)
         run("useradd", "-M", "-d", self.home, "-s", "/bin/sh", USER)
         run("chpasswd", input=f"{USER}:{self.password}\n")
         entry = pwd.getpwnam(USER)
         self.uid, self.gid = entry.pw_uid, entry.pw_gid
-        for folder in (self.home, self.cgi_bin):
-            os.mkdir(folder, 0o755)
-            os.chown(folder, self.uid, self.gid)
+        os.mkdir(self.cgi_bin, 0o755)
+        os.chown(self.cgi_bin, self.uid, self.gid)
         # A key for key logins, readable by the test (root), authorised for the user.
         self.key = os.path.join(root, "id_ed25519")
         run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", self.key)
