@@ -153,6 +153,8 @@ anonymous_enable=NO
 local_enable=YES
 write_enable=YES
 chmod_enable={'YES' if allow_chmod else 'NO'}
+# As hosts do: a client asking for text mode gets its line ends changed.
+ascii_upload_enable=YES
 local_umask=077
 pam_service_name=vsftpd
 secure_chroot_dir={empty}

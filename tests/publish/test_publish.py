@@ -40,9 +40,10 @@ class World:
             f.write(site.password + "\n")
         with open(SCRIPT, "rb") as f:
             self.old = f.read()
-        # The new script answers as the old one does; a comment on its second line tells them apart.
+        # The new script answers as the old one does; a comment on its second line tells them
+        # apart, with a Windows line end and a byte of Latin-1 that a text-mode upload would change.
         first, rest = self.old.split(b"\n", 1)
-        self.new = first + b"\n# published again\n" + rest
+        self.new = first + b"\n# published again \xe9\r\n" + rest
         self.new_file = os.path.join(self.work, "form.cgi")
         with open(self.new_file, "wb") as f:
             f.write(self.new)
