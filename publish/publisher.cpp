@@ -104,7 +104,7 @@ public:
             return failure(Step::Connect, code);
         // SFTP would move a folder of that name aside as readily as the old script.
         if (nameIsListedFolder())
-            return outcome(Reason::RenameFailed, "a folder");
+            return outcome(Reason::RenameFailed, target_.remoteName + "/");
 
         code = upload();
         if (code != CURLE_OK)
