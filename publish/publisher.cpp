@@ -232,13 +232,14 @@ private:
                                                   : "SITE CHMOD 755 " + temporaryName_;
     }
 
-    [[nodiscard]] std::vector<std::string> renameCommands(bool throughIdleName) const
+    [[nodiscard]] std::vector<std::string> renameCommands(bool throughAsideName) const
     {
         if (target_.protocol != Protocol::Sftp)
             return {"RNFR " + temporaryName_, "RNTO " + target_.remoteName};
         const std::string replace = "rename " + quoted(temporaryName_) + " " + quoted(target_.remoteName);
-        if (!throughIdleName)
-            return {replace};
+        // A copy set aside by a publish whose connection dropped at that moment goes too.
+        if (!throughAsideName)
+            return {replace, "*rm " + quoted(asideName_)};
         return {"*rm " + quoted(asideName_), "rename " + quoted(target_.remoteName) + " " + quoted(asideName_), replace,
                 "*rm " + quoted(asideName_)};
     }

@@ -131,12 +131,11 @@ def publishing(world):
         check(result.returncode == 0, f"{what}: exit status 0 ({result.returncode}: {result.stderr.strip()})")
         w.site_is(w.new, what)
         check(w.site.password not in result.stdout + result.stderr, f"{what}: the password is in no message")
-    # Onto an empty folder too.
-    for entry in os.listdir(w.site.cgi_bin):
-        os.remove(os.path.join(w.site.cgi_bin, entry))
+    # Where a dropped connection left the old script set aside and none under its name.
+    w.place_old(".form.cgi.old")
     result = w.publish(w.url("sftp", w.sshd.port), "--password-file", w.password_file)
-    check(result.returncode == 0, "SFTP onto an empty folder")
-    w.site_is(w.new, "SFTP onto an empty folder")
+    check(result.returncode == 0, "SFTP where only a copy set aside is left")
+    w.site_is(w.new, "SFTP where only a copy set aside is left")
 
     with open(w.known_hosts) as f:
         kept = f.read()
