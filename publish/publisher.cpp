@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantrel::publish {
@@ -80,6 +81,7 @@ public:
             folder_.pop_back();
         temporaryName_ = "." + target_.remoteName + ".part";
         asideName_ = "." + target_.remoteName + ".old";
+        probeName_ = "." + target_.remoteName + ".room";
     }
 
     Outcome run(std::string contents)
@@ -290,6 +292,22 @@ private:
         return code;
     }
 
+    bool serverTakesProbe()
+    {
+        constexpr std::size_t kProbeSize = 64 * 1024;
+        std::string upload = std::exchange(contents_, std::string(kProbeSize, '\0'));
+        readOffset_ = 0;
+        CURL *h = handle_.get();
+        curl_easy_setopt(h, CURLOPT_URL, (folderUrl() + escaped(probeName_)).c_str());
+        curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kProbeSize));
+        const bool taken = perform() == CURLE_OK;
+        contents_ = std::move(upload);
+        probeReconnected_ = newConnections() > 0;
+        return taken;
+    }
+
     // Reads the server's certificate without logging in, asks the caller, and pins what it accepted.
     std::optional<Outcome> trustCertificate()
     {
@@ -362,6 +380,14 @@ private:
         return Outcome{reason, target_.host, target_.port, remotePath(), std::move(detail)};
     }
 
+    // How many connections the last request had to open: none while the old one holds.
+    [[nodiscard]] long newConnections() const
+    {
+        long count = 0;
+        curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &count);
+        return count;
+    }
+
     [[nodiscard]] long responseCode() const
     {
         long code = 0;
@@ -401,9 +427,17 @@ private:
         cancelAllowed_ = false;
         // The room left on the server's disk (SFTP only) tells a full disk from a dropped
         // connection, which libcurl reports alike; it is read before the removal frees it.
+        // Over FTP nothing but a try tells them apart: a small file, sent while the partial
+        // upload still takes its room.
+        const bool refusedInWords = code == CURLE_REMOTE_DISK_FULL || code == CURLE_REMOTE_ACCESS_DENIED ||
+                                    response == 451 || response == 452 || response == 552 || response == 550 ||
+                                    response == 553;
+        const bool roomRefused = ftp && step == Step::Upload && !cancelled && !refusedInWords && !serverTakesProbe();
         std::vector<std::string> cleanup;
         if (!ftp)
             cleanup.push_back("*statvfs " + quoted(temporaryName_));
+        else
+            cleanup.push_back("*DELE " + probeName_);
         cleanup.push_back(removeTemporaryCommand());
         headers_.clear();
         const bool removed = command(step, cleanup) == CURLE_OK;
@@ -415,13 +449,11 @@ private:
                 return outcome(Reason::RemoteDiskFull, detail);
             if (code == CURLE_REMOTE_ACCESS_DENIED || (ftp && (response == 550 || response == 553)))
                 return outcome(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
-            if (!ftp && freeSpace() < contents_.size())
+            if (roomRefused || (!ftp && freeSpace() < contents_.size()))
                 return outcome(Reason::RemoteDiskFull, detail);
         }
         // A refusal leaves the connection open; the removal needed a new one after a drop.
-        long newConnections = 0;
-        curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &newConnections);
-        if (!removed || newConnections > 0)
+        if (!removed || newConnections() > 0 || probeReconnected_)
             return outcome(Reason::ConnectionLost, detail);
         if (step == Step::Chmod)
             return outcome(Reason::ChmodRefused, detail);
@@ -532,6 +564,7 @@ private:
     std::string folder_;
     std::string temporaryName_;
     std::string asideName_;
+    std::string probeName_;
     std::string publicKeyFile_;
     std::string contents_;
     std::string headers_; // what the server answered to commands, such as statvfs
@@ -539,6 +572,7 @@ private:
     std::size_t readOffset_ = 0;
     bool uploading_ = false; // the upload's own request, whose progress the caller sees
     bool cancelAllowed_ = true;
+    bool probeReconnected_ = false;
     std::optional<Reason> hostKeyVerdict_;
     std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
 };

@@ -329,6 +329,10 @@ def refused_chmod(world):
 
 def full_disk(world):
     w = world
+    # Big enough that the client is still sending when the server gives up.
+    big = os.path.join(w.work, "big-for-the-disk.cgi")
+    with open(big, "wb") as f:
+        f.write(w.new + b"#" * (8 * 1024 * 1024))
     # Room for the old script, not for a second copy beside it.
     subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={len(w.old) + 40 * 1024},mode=755", "tmpfs",
                     w.site.cgi_bin], check=True)
@@ -337,7 +341,7 @@ def full_disk(world):
         for what, url in [("full disk over SFTP", w.url("sftp", w.sshd.port)),
                           ("full disk over FTPS", w.url("ftps", w.ftp.port))]:
             w.place_old()
-            result = w.publish(url, *w.accepted())
+            result = w.publish(url, *w.accepted(), file=big)
             check(result.returncode == 1 and "disk or your quota is full" in result.stderr,
                   f"{what}: says so ({result.stderr.strip()[:200]})")
             w.site_is(w.old, what)
