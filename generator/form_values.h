@@ -37,8 +37,21 @@ struct FormValues {
     std::string requiredFields;
     bool showValues = false;
 
-    // The fields' designed texts; the four header and footer texts are left empty.
+    // The settings the script keeps below the program's own, as typed (numbers too).
+    std::string mailsPerHour;
+    std::string privateDir;
+    std::string spoolLimit;
+    std::string readTimeout;
+    std::string honeypot;
+    std::string allowedOrigins;
+    std::string thanksUrl;
+    std::string language;
+
+    // The fields' designed texts (the Dutch defaults of the settings table); the four header
+    // and footer texts are left empty.
     static FormValues designed();
+
+    bool operator==(const FormValues &) const = default;
 };
 
 // Designed texts of the fields, shared by the window and the generator's tests.

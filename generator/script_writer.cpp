@@ -3,6 +3,7 @@
 #include "generator/messages.h"
 #include "generator/native_path.h"
 #include "generator/output_file.h"
+#include "generator/settings.h"
 
 #include <vector>
 
@@ -10,97 +11,64 @@ namespace vantrel {
 
 namespace {
 
-using Row = ReplacementRow;
-using S = Row::Source;
-using C = Row::Condition;
-
-constexpr Row literal(const char *search, std::string FormValues::*value, C when = C::Always)
+std::string_view searchTextOf(const Setting &s, const FormValues &v)
 {
-    return {S::Literal, search, nullptr, S::Field, value, nullptr, when};
-}
-constexpr Row literalFlag(const char *search, bool FormValues::*flag)
-{
-    return {S::Literal, search, nullptr, S::Flag, nullptr, flag, C::Always};
-}
-constexpr Row field(std::string FormValues::*search, std::string FormValues::*value, C when = C::Always)
-{
-    return {S::Field, nullptr, search, S::Field, value, nullptr, when};
+    return s.searchText ? std::string_view(s.searchText) : std::string_view(v.*s.searchField);
 }
 
-std::string_view searchTextOf(const Row &row, const FormValues &v)
+std::string_view valueOf(const Setting &s, const FormValues &v)
 {
-    return row.searchKind == S::Literal ? std::string_view(row.searchLiteral) : std::string_view(v.*row.searchField);
-}
-
-std::string_view valueOf(const Row &row, const FormValues &v)
-{
-    if (row.valueKind == S::Flag)
-        return (v.*row.valueFlag) ? "1" : "0";
-    return v.*row.valueField;
-}
-
-bool rowRuns(const Row &row, const FormValues &v)
-{
-    switch (row.condition) {
-    case C::Always: return true;
-    case C::WhenVariable: return v.variableRecipient;
-    case C::WhenReply: return v.reply;
-    }
-    return false;
+    if (s.text)
+        return v.*s.text; // the variable recipient's flag writes its statement
+    return (v.*s.flag) ? "1" : "0";
 }
 
 } // namespace
 
-const std::array<ReplacementRow, 16> kReplacementRows = {{
-    field(&FormValues::defaultHeader, &FormValues::editedHeader),
-    field(&FormValues::defaultFooter, &FormValues::editedFooter),
-    literal(kSampleRecipient, &FormValues::recipient),
-    field(&FormValues::varText, &FormValues::var2Text, C::WhenVariable),
-    literal("Form Results", &FormValues::subject),
-    literal("BDank u wel voor uw medewerking.", &FormValues::thanks),
-    literal("#!/usr/bin/perl", &FormValues::perlLine),
-    literal("12.0", &FormValues::version),
-    literal("/usr/sbin/sendmail", &FormValues::mailProgram),
-    literal(kSampleHomeHost, &FormValues::homepage),
-    literalFlag("a090", &FormValues::reply),
-    literal("b090", &FormValues::replySubject, C::WhenReply),
-    literal("c090", &FormValues::replyMessage, C::WhenReply),
-    literal("'email','name'", &FormValues::requiredFields),
-    literalFlag("a080", &FormValues::showValues),
-    literalFlag("a070", &FormValues::showValues),
-}};
-
 FormValues FormValues::designed()
 {
     FormValues v;
+    for (const auto &s : settingsTable())
+        if (s.form != SettingForm::PageHereDocument)
+            setSettingText(s, v, s.defaults.dutch);
     v.varText = designed::kVar;
     v.var2Text = designed::kVar2;
-    v.subject = designed::kSubject;
-    v.thanks = designed::kThanks;
-    v.perlLine = designed::kPerlLine;
-    v.version = designed::kVersion;
-    v.mailProgram = designed::kMailProgram;
-    v.homepage = designed::kHomepage;
-    v.requiredFields = designed::kRequiredFields;
     return v;
 }
 
-FormValues valuesAfterLoad(const TemplateSet &set)
+FormValues valuesAfterLoad(const TemplateSet &set, Language language)
 {
     FormValues v = FormValues::designed();
-    v.defaultHeader = v.editedHeader = set.defaultHeader.text();
+    for (const auto &s : settingsTable())
+        if (s.form != SettingForm::PageHereDocument)
+            setSettingText(s, v, s.defaults.in(language));
+    v.defaultHeader = set.defaultHeader.text();
     v.defaultFooter = v.editedFooter = set.defaultFooter.text();
+    v.editedHeader = language == Language::English ? englishHeader(v.defaultHeader) : v.defaultHeader;
     return v;
 }
 
 TextBuffer fillTemplate(std::shared_ptr<const std::string> loadedTemplate, const FormValues &values)
 {
+    const std::string_view loaded = *loadedTemplate;
     TextBuffer buf(std::move(loadedTemplate));
-    for (const auto &row : kReplacementRows) {
-        if (!rowRuns(row, values))
+    for (const auto &s : settingsTable()) {
+        if (s.place != SettingPlace::Template || !settingIsWritten(s, values))
             continue;
-        buf.selectFirst(searchTextOf(row, values));
-        buf.replaceSelection(valueOf(row, values));
+        buf.selectFirst(searchTextOf(s, values));
+        buf.replaceSelection(valueOf(s, values));
+    }
+    // Then each hand-kept setting's own line, as a plain literal that the checks keep exact.
+    for (const auto &s : settingsTable()) {
+        if (s.place != SettingPlace::KeptByHand)
+            continue;
+        const std::string_view line = keptLineOf(loaded, s);
+        if (line.empty())
+            continue; // a template without the setting
+        const std::string &value = values.*s.text;
+        buf.selectFirst(line);
+        buf.replaceSelection(std::string("my ") + s.perlVariable + " = " +
+                             (s.kind == SettingKind::Number ? value : "'" + value + "'") + ";");
     }
     return buf;
 }
@@ -119,17 +87,14 @@ std::string SaveOutcome::message() const
 
 namespace {
 
-SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std::string &programFolder, bool checked)
 {
     if (!set.complete())
         return {false, {}, "the template set did not load completely"};
 
-    // A field of one line holds no line break; in the script it would start a new line.
-    for (const auto &row : kReplacementRows)
-        if (row.valueKind == ReplacementRow::Source::Field && row.valueField != &FormValues::editedHeader &&
-            row.valueField != &FormValues::editedFooter &&
-            (values.*row.valueField).find_first_of("\r\n") != std::string::npos)
-            return {false, {}, "a one-line field holds a line break"};
+    // The window refuses these first, naming the field; a Save on its own refuses them too.
+    if (const auto refusal = checked ? refusalOf(values) : std::nullopt)
+        return {false, {}, refusal->english};
 
     set.workingCopy = fillTemplate(set.loadedTemplate, values);
     // Every value must come back from the script exactly as typed, or nothing is written.
@@ -168,10 +133,19 @@ SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std:
 SaveOutcome saveScript(TemplateSet &set, const FormValues &values, const std::string &programFolder)
 {
     try {
-        return saveUnguarded(set, values, programFolder);
+        return saveUnguarded(set, values, programFolder, true);
     } catch (...) {
         // Whatever went wrong, an allocation included: the output is renamed into place only
         // once whole, so an earlier file of that name is as it was.
+        return {};
+    }
+}
+
+SaveOutcome saveScriptUnchecked(TemplateSet &set, const FormValues &values, const std::string &programFolder)
+{
+    try {
+        return saveUnguarded(set, values, programFolder, false);
+    } catch (...) {
         return {};
     }
 }

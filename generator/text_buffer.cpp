@@ -209,17 +209,31 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-DecodedText decodeFileBytes(std::string_view bytes)
+namespace {
+
+// A UTF-8 byte-order mark, which some editors put first, marks the encoding and is no part of
+// the text: left in, a script would no longer start with "#!" and a header would no longer be
+// found in the template.
+std::string_view withoutByteOrderMark(std::string_view bytes)
 {
-    // A UTF-8 byte-order mark, which some editors put first, marks the encoding and is no
-    // part of the text: left in, a script would no longer start with "#!" and a header
-    // would no longer be found in the template.
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
     if (bytes.starts_with(kUtf8Bom))
         bytes.remove_prefix(kUtf8Bom.size());
-    if (isValidUtf8(bytes))
-        return {normaliseLineEnds(std::string(bytes)), Encoding::Utf8};
-    return {normaliseLineEnds(decodeCp1252(bytes)), Encoding::Windows1252};
+    return bytes;
+}
+
+} // namespace
+
+DecodedText decodeFileBytes(std::string_view bytes)
+{
+    const Encoding encoding = isValidUtf8(withoutByteOrderMark(bytes)) ? Encoding::Utf8 : Encoding::Windows1252;
+    return {normaliseLineEnds(decodeBytesAs(bytes, encoding)), encoding};
+}
+
+std::string decodeBytesAs(std::string_view bytes, Encoding encoding)
+{
+    bytes = withoutByteOrderMark(bytes);
+    return encoding == Encoding::Utf8 ? std::string(bytes) : decodeCp1252(bytes);
 }
 
 std::optional<std::string> encodeText(std::string_view utf8, Encoding encoding)

@@ -26,6 +26,9 @@ struct DecodedText {
     Encoding encoding = Encoding::Utf8;
 };
 DecodedText decodeFileBytes(std::string_view bytes);
+// Bytes in a known encoding as text, with the line ends left as they are: the inverse of what
+// a Save writes (UTF-8 goes out byte for byte; a byte-order mark is dropped).
+std::string decodeBytesAs(std::string_view bytes, Encoding encoding);
 
 bool isValidUtf8(std::string_view bytes);
 

@@ -98,7 +98,7 @@ const Control kStartupControls[] = {
     {Kind::Button, "Command1", kStartupWindowName, -1, {3600, 1560, 1095, 375}, "Ok"},
 };
 
-constexpr std::array<const char *, 26> kFocus = {
+constexpr const char *kFocus[] = {
     kMainTabStripName, "Text10",       "Check2",   "Text9",  "Text8",        "Text7",    "Text6",
     "Text5",           "Text4",        "Text3",    "Text2",  "Check1",       "Text1",    "Text11",
     "Text12",          "RichTextBox1", "Check3",   "Check4", "RichTextBox2", "Command1", "RichTextBox3",

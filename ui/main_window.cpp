@@ -398,7 +398,7 @@ void MainWindow::save()
     // text is made before the file is written.
     QString shown = errorText_;
     try {
-        FormValues values;
+        FormValues values = FormValues::designed(); // settings without a control keep their defaults
         for (const auto &read : saveReaders_)
             read(values);
         const std::string folder = registry_.programFolder().toStdString();

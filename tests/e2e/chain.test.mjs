@@ -116,8 +116,12 @@ function spooled(script) {
 }
 
 // The installed script run from a shell by the web server's user, with no CGI environment.
-function fromShell(script, ...args) {
-  return spawnSync('runuser', ['-u', 'www-data', '--', 'perl', script.file, ...args], {
+const fromShell = (script, ...args) => shellAs('www-data', script, ...args);
+
+// The same by another user (root, say), who leaves it to the check to know whom the web
+// server runs the script as.
+function shellAs(user, script, ...args) {
+  return spawnSync('runuser', ['-u', user, '--', 'perl', script.file, ...args], {
     encoding: 'utf8',
     cwd: dirname(script.file),
     env: { PATH: '/usr/sbin:/usr/bin:/bin', LANG: 'C.UTF-8' },
@@ -823,6 +827,21 @@ window.send = async (url) => {
       assert.equal(bad.status, 400);
       assert.match(bad.text, /The e-mail address is not valid/);
     });
+  });
+
+  test('installed as the help text says, the check says all is well, run by the web server\'s user and by root', () => {
+    // The script root's with mode 0755, the private folder made with the help's own command.
+    const dir = join(dirname(programDir), 'lib', 'vantrel-controle');
+    mkdirSync(dirname(dir), { recursive: true, mode: 0o755 });
+    execFileSync('install', ['-d', '-o', 'www-data', '-m', '0700', dir]);
+    const script = saveScript('controle', [['Text1', typed(SITE)]], { privateDir: dir });
+    assert.equal(statSync(script.file).uid, 0);
+    for (const user of ['www-data', 'root']) {
+      const check = shellAs(user, script);
+      assert.equal(check.status, 0, `as ${user}: ${check.stdout}${check.stderr}`);
+      assert.match(check.stdout, /\nAll is well\.\n$/, `as ${user}`);
+      assert.doesNotMatch(check.stdout, /FAULT/, `as ${user}: ${check.stdout}`);
+    }
   });
 
   test('copies uploaded with Windows line ends or without execute bits fail as on a real server, and the check names the cause', async () => {

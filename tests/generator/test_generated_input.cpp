@@ -1,9 +1,13 @@
 // Random field sets, awkward ones on purpose, each saved through the real Save into the
 // shipped template, checked with `perl -c` and read back from the script itself with
 // `perl form.cgi --settings`. A value comes back exactly as typed, or Save wrote nothing.
+// Each saved script is then opened as the program opens it and saved again: the same values,
+// the same bytes.
 //   VANTREL_SEED=N picks another series; VANTREL_TEMPLATE_DIR another template folder.
 #include "generator/messages.h"
+#include "generator/script_reader.h"
 #include "generator/script_writer.h"
+#include "generator/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +166,34 @@ private:
     const Terminators &terms_;
 };
 
+// Values for the settings whose check is more than "one line": some it accepts, some it
+// refuses (the second list). A setting of that kind without samples here fails the test.
+struct Samples {
+    QList<QByteArray> accepted, refused;
+};
+const std::map<std::string, Samples> &samples()
+{
+    static const std::map<std::string, Samples> table = {
+        {"recipients",
+         {{"", "info@site.test", "webmaster\\@site.test", "a@b.test, c.d+e@f-g.test", "x@y.test,"},
+          {"me at my site", "a@b", "@site.test", "a@@b.test", "a@b.test,kapot", "a b@c.test"}}},
+        {"mails_per_hour", {{"0", "1", "100", "100000"}, {"", "-1", "100001", "0100", "1_0", "1e3", " 5"}}},
+        {"spool_limit", {{"0", "10000000", "1000000000"}, {"1000000001", "x", "00"}}},
+        {"read_timeout", {{"1", "30", "3600"}, {"0", "3601", "30 "}}},
+        {"private_dir", {{"", "/var/lib/vantrel-site", "/home/a b/\xc3\xa9$@#;"}, {"/x'y", "/a\\b", "/t\tab"}}},
+        {"honeypot", {{"leeg_laten", "website2", "_trap", "a-b"}, {"", "1x", "a b", "x'", "veld.naam"}}},
+        {"allowed_origins",
+         {{"", "https://www.site.test", "http://localhost:8080 https://b.test", " https://a.test  "},
+          {"ftp://x.test", "https://a.test/", "https://", "https://a.test:0", "https://a.test:99999", "*"}}},
+        {"thanks_url",
+         {{"", "/bedankt.html", "https://www.site.test/dank?x=1#y", "http://a.test"},
+          {"//evil.test", "bedankt.html", "/a b", "javascript:alert(1)", "https:///x", "/it's"}}},
+        {"language", {{"nl", "en"}, {"", "de", "NL"}}},
+        {"title", {{"form", "Contact_2", "m\xc3\xa9l.d"}, {}}},
+    };
+    return table;
+}
+
 QByteArray unescape(const QByteArray &v)
 {
     QByteArray out;
@@ -252,7 +284,6 @@ void TestGeneratedInput::everyFieldSetRunsOrIsRefused()
         v.defaultFooter = set.defaultFooter.text();
         v.editedHeader = gen.page(std2q(v.defaultHeader)).toStdString();
         v.editedFooter = gen.page(std2q(v.defaultFooter)).toStdString();
-        v.recipient = gen.field().toStdString();
         v.variableRecipient = v.reply = gen.chance(40);
         if (gen.chance(20))
             v.reply = !v.reply; // the generator reads each box on its own
@@ -273,43 +304,53 @@ void TestGeneratedInput::everyFieldSetRunsOrIsRefused()
                                                    "#!/usr/bin/env perl", "#!/usr/bin/perl -T"};
         static const QList<QByteArray> badPerl = {"/usr/bin/perl", "#!/bin/sh", "", "perl"};
         v.perlLine = (gen.chance(94) ? gen.pick(goodPerl) : gen.pick(badPerl)).toStdString();
-        v.title = "form";
 
-        // What the script must read, in the template's own encoding: setting, value, and
-        // the placeholder whose here-document holds it; empty for the fixed ones.
+        // The settings with a check of their own: mostly accepted values, now and then one
+        // the check refuses.
+        QStringList planted;
+        for (const auto &setting : settingsTable()) {
+            if (setting.check == SettingCheck::OneLine || setting.check == SettingCheck::AnyText)
+                continue;
+            const auto sample = samples().find(setting.key);
+            QVERIFY2(sample != samples().end(), setting.key); // a new setting needs its samples
+            const bool refuse = !sample->second.refused.isEmpty() && gen.chance(2);
+            const QByteArray value = gen.pick(refuse ? sample->second.refused : sample->second.accepted);
+            v.*setting.text = value.toStdString();
+            if (refuse)
+                planted << QString::fromLatin1(setting.key) + " is " + QString::fromUtf8(value);
+        }
+
+        // What the script must read, in the template's own encoding, for every setting it
+        // holds, and the placeholder whose here-document holds it (empty for the others).
         struct Expected {
             QByteArray value, placeholder;
         };
-        std::map<QByteArray, Expected> expected = {
-            {"header", {std2q(v.editedHeader), shippedHeader}},
-            {"footer", {std2q(v.editedFooter), shippedFooter}},
-            {"recipients", {std2q(v.recipient), kSampleRecipient}},
-            {"recipient", {v.variableRecipient ? "to" : QByteArray(kSampleRecipient).replace("\\@", "@"), {}}},
-            {"subject", {std2q(v.subject), "Form Results"}},
-            {"thanks", {std2q(v.thanks), "BDank u wel voor uw medewerking."}},
-            {"version", {std2q(v.version), "12.0"}},
-            {"mailprog", {std2q(v.mailProgram), "/usr/sbin/sendmail"}},
-            {"homepage", {std2q(v.homepage), kSampleHomeHost}},
-            {"reply", {v.reply ? "1" : "0", {}}},
-            {"replysubject", {v.reply ? std2q(v.replySubject) : "b090", v.reply ? "b090" : ""}},
-            {"replymessage", {v.reply ? std2q(v.replyMessage) : "c090", v.reply ? "c090" : ""}},
-            {"required", {std2q(v.requiredFields), "'email','name'"}},
-            {"show_thanks", {v.showValues ? "1" : "0", {}}},
-            {"show_missing", {v.showValues ? "1" : "0", {}}}};
+        std::map<QByteArray, Expected> expected;
+        for (const auto &setting : settingsTable()) {
+            if (!*setting.perlVariable)
+                continue;
+            Expected e{std2q(settingText(setting, v)), {}};
+            if (setting.form == SettingForm::PageHereDocument)
+                e.placeholder = setting.searchField == &FormValues::defaultHeader ? shippedHeader : shippedFooter;
+            else if (setting.form == SettingForm::HereDocument)
+                e.placeholder = setting.searchText;
+            if (setting.condition == SettingCondition::WhenReply && !v.reply)
+                e = {setting.searchText, {}}; // the row did not run: the template's own text
+            expected[setting.key] = e;
+        }
 
         // What perl cannot give back as typed, by its own rules: a line equal to the terminator
         // of its document (a CR before the line end counts as none), CR LF, which perl reads
         // as LF; and what the template's encoding cannot hold.
-        QStringList planted;
         for (auto &[name, e] : expected) {
-            if (e.placeholder.isEmpty())
-                continue;
-            const QByteArray own = terms.of(e.placeholder);
-            for (const QByteArray &l : e.value.split('\n'))
-                if (l == own || l == own + "\r")
-                    planted << name + " has a line that ends its here-document";
-            if (e.value.contains("\r\n") || e.value.endsWith('\r'))
-                planted << name + " has CR LF";
+            if (!e.placeholder.isEmpty()) {
+                const QByteArray own = terms.of(e.placeholder);
+                for (const QByteArray &l : e.value.split('\n'))
+                    if (l == own || l == own + "\r")
+                        planted << name + " has a line that ends its here-document";
+                if (e.value.contains("\r\n") || e.value.endsWith('\r'))
+                    planted << name + " has CR LF";
+            }
             if (cp1252) {
                 if (const auto bytes = encodeText(e.value.toStdString(), Encoding::Windows1252))
                     e.value = std2q(*bytes);
@@ -320,7 +361,7 @@ void TestGeneratedInput::everyFieldSetRunsOrIsRefused()
         if (!std2q(v.perlLine).startsWith("#!") || !std2q(v.perlLine).contains("perl"))
             planted << "the first line does not start perl";
 
-        const QString script = folder + "/form.cgi";
+        const QString script = folder + "/" + QString::fromStdString(v.title) + ".cgi";
         writeFile(script, "earlier");
         const SaveOutcome outcome = saveScript(set, v, folder.toStdString());
         const QString what = QString("case %1 (seed %2): %3").arg(n).arg(seed).arg(planted.join("; "));
@@ -355,6 +396,24 @@ void TestGeneratedInput::everyFieldSetRunsOrIsRefused()
             QVERIFY2(read.count(name) && read[name] == e.value,
                      qPrintable(what + name + " read " + read[name].toPercentEncoding(" /<>") + " typed " +
                                 e.value.toPercentEncoding(" /<>")));
+        for (const auto &[name, value] : read)
+            QVERIFY2(expected.count(name), qPrintable(what + name + " is not in the settings table"));
+
+        // Opened as the program opens it: every value as typed (a reply text that was not
+        // written takes its default), and saved again under another name, the same bytes.
+        const ReadOutcome opened = readScript(set, script.toStdString(), Language::Dutch);
+        QVERIFY2(opened.ok, qPrintable(what + ": " + QString::fromStdString(opened.english)));
+        QVERIFY2(opened.savesTheSame, qPrintable(what));
+        FormValues typed = v;
+        if (!v.reply)
+            typed.replySubject = typed.replyMessage = "";
+        QVERIFY2(opened.values == typed, qPrintable(what + ": read back other values"));
+        FormValues again = opened.values;
+        again.title += "-again";
+        const SaveOutcome resaved = saveScript(set, again, folder.toStdString());
+        QVERIFY2(resaved.ok, qPrintable(what + ": " + QString::fromStdString(resaved.detail)));
+        QVERIFY2(readFile(QString::fromStdString(resaved.path)) == written,
+                 qPrintable(what + ": saved again, other bytes"));
     }
     qInfo("%d saved and read back, %d refused", saved, refused);
     // Both roads were taken.

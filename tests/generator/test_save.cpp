@@ -1,5 +1,6 @@
 #include "generator/messages.h"
 #include "generator/script_writer.h"
+#include "generator/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +124,9 @@ class TestSave : public QObject {
 private slots:
     void rows_data();
     void rows();
-    void emptyTitleNamesDotCgi();
+    void designedValuesIntoTheShippedTemplate();
+    void refusals_data();
+    void refusals();
     void secondSaveStartsFromTheLoadedTemplate();
     void incompleteLoad_data();
     void incompleteLoad();
@@ -199,14 +202,138 @@ void TestSave::rows()
     QCOMPARE(QByteArray::fromStdString(f.set.workingCopy.text()) + "\r\n", expected);
 }
 
-void TestSave::emptyTitleNamesDotCgi()
+// The shipped template with the designed values: the 16 rows' placeholders replaced as
+// always, every hand-kept line as the template has it.
+void TestSave::designedValuesIntoTheShippedTemplate()
 {
+    TemplateSet set;
+    QVERIFY(loadTemplates(set, VANTREL_TEST_DATA_DIR).ok);
+    QTemporaryDir out;
+    FormValues v = valuesAfterLoad(set);
+    v.title = "form";
+    const auto outcome = saveScript(set, v, out.path().toStdString());
+    QVERIFY2(outcome.ok, outcome.detail.c_str());
+    const QByteArray expected = replaced(readFile(QStringLiteral(VANTREL_TEST_DATA_DIR) + "/mailer.cgi"),
+                                         {{"webmaster\\@example.com\n", "\n"},
+                                          {"Form Results", "Brennock CGI handler result"},
+                                          {"BDank u wel voor uw medewerking.", "Uw e-mail is verstuurd!"},
+                                          {"12.0", "1.0"},
+                                          {"\nwww.example.com\n", "\nhttps://www.example.com\n"},
+                                          {"'a090'", "'0'"},
+                                          {"'email','name'", "email,bericht"},
+                                          {"'a080'", "'0'"},
+                                          {"'a070'", "'0'"}}) +
+                                "\r\n";
+    QCOMPARE(readFile(out.path() + "/form.cgi"), expected);
+}
+
+// Each value a Save refuses: the refusal names the setting and why in both languages, and
+// every file of the folder is as it was, an earlier script of that title included.
+void TestSave::refusals_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("why"); // part of the English reason
+
+    const auto title = [](const char *t) { return Edit([t](FormValues &v) { v.title = t; }); };
+    QTest::newRow("empty title") << title("") << "title"
+                                 << "is empty";
+    QTest::newRow("title with a path") << title("../outside") << "title"
+                                       << "a file name, not a path";
+    QTest::newRow("title with a backslash") << title("sub\\form") << "title"
+                                            << "a file name, not a path";
+    QTest::newRow("title with ..") << title("a..b") << "title"
+                                   << "holds ..";
+    QTest::newRow("title with a control character") << title("a\tb") << "title"
+                                                    << "control character";
+    QTest::newRow("title the template") << title("mailer") << "title"
+                                        << "own file mailer.cgi";
+    QTest::newRow("title the template, other case, .cgi") << title("MAILER.Cgi") << "title"
+                                                          << "own file mailer.cgi";
+    QTest::newRow("title the header") << title("Header.TXT") << "title"
+                                      << "own file header.txt";
+    QTest::newRow("title the help text") << title("readme.txt") << "title"
+                                         << "own file readme.txt";
+    QTest::newRow("title a device") << title("CON") << "title"
+                                    << "for a device";
+    QTest::newRow("title a device with extension") << title("nul.txt") << "title"
+                                                   << "for a device";
+    QTest::newRow("title a serial port") << title("com1") << "title"
+                                         << "for a device";
+    QTest::newRow("title a printer port") << title("LPT9.cgi") << "title"
+                                          << "for a device";
+    QTest::newRow("title Windows refuses") << title("a:b") << "title"
+                                           << "Windows does not allow";
+    QTest::newRow("title ending in a dot") << title("form.") << "title"
+                                           << "ends with a dot";
+    const auto set = [](const char *key, const char *value) {
+        return Edit([key, value](FormValues &v) { setSettingText(*settingByKey(key), v, value); });
+    };
+    QTest::newRow("recipient in words") << set("recipients", "me at my site") << "recipients"
+                                        << "not an e-mail address";
+    QTest::newRow("second recipient bad") << set("recipients", "a\\@b.nl, kapot") << "recipients"
+                                          << "\"kapot\"";
+    QTest::newRow("recipient on two lines") << set("recipients", "a@b.nl\nc@d.nl") << "recipients"
+                                            << "line break";
+    QTest::newRow("subject on two lines") << set("subject", "a\nb") << "subject"
+                                          << "line break";
+    QTest::newRow("mails per hour too many") << set("mails_per_hour", "100001") << "mails_per_hour"
+                                             << "0 .. 100000";
+    QTest::newRow("mails per hour octal") << set("mails_per_hour", "010") << "mails_per_hour"
+                                          << "whole number";
+    QTest::newRow("spool limit negative") << set("spool_limit", "-1") << "spool_limit"
+                                          << "whole number";
+    QTest::newRow("read time zero") << set("read_timeout", "0") << "read_timeout"
+                                    << "1 .. 3600";
+    QTest::newRow("read time empty") << set("read_timeout", "") << "read_timeout"
+                                     << "whole number";
+    QTest::newRow("private folder with a quote") << set("private_dir", "/x'y") << "private_dir"
+                                                 << "no '";
+    QTest::newRow("trap field with a blank") << set("honeypot", "leeg laten") << "honeypot"
+                                             << "plain field name";
+    QTest::newRow("origin with a path") << set("allowed_origins", "https://a.nl/pad") << "allowed_origins"
+                                        << "\"https://a.nl/pad\" is not an origin";
+    QTest::newRow("origin of another scheme") << set("allowed_origins", "https://a.nl ftp://b.nl") << "allowed_origins"
+                                              << "\"ftp://b.nl\"";
+    QTest::newRow("origin with a bad port") << set("allowed_origins", "http://a.nl:70000") << "allowed_origins"
+                                            << "not an origin";
+    QTest::newRow("thanks page of another site's path") << set("thanks_url", "//evil.nl/") << "thanks_url"
+                                                        << "starting with one /";
+    QTest::newRow("thanks page relative") << set("thanks_url", "dank.html") << "thanks_url"
+                                          << "starting with one /";
+    QTest::newRow("thanks page script") << set("thanks_url", "javascript:alert(1)") << "thanks_url"
+                                        << "http(s) address";
+    QTest::newRow("visitors' language") << set("language", "de") << "language"
+                                        << "nl or en";
+}
+
+void TestSave::refusals()
+{
+    QFETCH(Edit, edit);
+    QFETCH(QString, key);
+    QFETCH(QString, why);
     Folder f;
     QVERIFY(f.load().ok);
-    const auto outcome = saveScript(f.set, f.values(""), f.folder());
-    QVERIFY(outcome.ok);
-    QCOMPARE(QString::fromStdString(outcome.message()), "Bestand opgeslagen als:" + shown(f.path() + "/.cgi"));
-    QCOMPARE(readFile(f.path() + "/.cgi"), filledDefaults());
+    writeFile(f.path() + "/form.cgi", "earlier");
+    const auto snapshot = [&] {
+        QStringList all;
+        for (const QString &name : QDir(f.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            all << name + "=" + QString::fromLatin1(readFile(f.path() + "/" + name).toBase64());
+        return all;
+    };
+    const QStringList before = snapshot();
+    auto v = f.values();
+    edit(v);
+    const auto refusal = refusalOf(v);
+    QVERIFY(refusal);
+    QCOMPARE(QString::fromLatin1(refusal->setting->key), key);
+    QVERIFY2(QString::fromStdString(refusal->english).contains(why), refusal->english.c_str());
+    QVERIFY(QString::fromStdString(refusal->reason(Language::English)).startsWith(refusal->setting->name.english));
+    QVERIFY(QString::fromStdString(refusal->reason(Language::Dutch)).startsWith(refusal->setting->name.dutch));
+    QVERIFY(refusal->dutch != refusal->english);
+    const auto outcome = saveScript(f.set, v, f.folder());
+    QVERIFY(!outcome.ok);
+    QCOMPARE(snapshot(), before);
 }
 
 void TestSave::secondSaveStartsFromTheLoadedTemplate()

@@ -56,18 +56,35 @@ my %SAY = (
         'anderen dan de eigenaar mogen in de map van het script schrijven, wat suEXEC weigert: chmod 755 %s',
         'others than its owner may write in the script\'s folder, which suEXEC refuses: chmod 755 %s'
     ],
-    other_owner => [
-        'het script is van %s, deze controle draait als %s: suEXEC start een script alleen als zijn '
-            . 'eigenaar; upload het als de gebruiker van uw site',
-        'the script belongs to %s, this check runs as %s: suEXEC runs a script only as its owner; '
-            . 'upload it as the user of your site'
+    web_writable => [
+        'het script is van %s, de gebruiker waaronder de webserver het start, die het dan kan wijzigen: '
+            . 'geef het aan een andere gebruiker (sudo chown root: %s) en chmod 755 %s',
+        'the script belongs to %s, the user the web server runs it as, who could then change it: '
+            . 'give it to another user (sudo chown root: %s) and chmod 755 %s'
     ],
+    folder_web_writable => [
+        'de map van het script is van %s, de gebruiker waaronder de webserver het start, die het script dan '
+            . 'kan vervangen: geef de map aan een andere gebruiker (sudo chown root: %s) en chmod 755 %s',
+        'the script\'s folder belongs to %s, the user the web server runs it as, who could then replace the '
+            . 'script: give the folder to another user (sudo chown root: %s) and chmod 755 %s'
+    ],
+    note => ['Let op', 'Note'],
     user => ['Gebruiker', 'User'],
+    user_server => [
+        '%s; beoordeeld voor %s, de gebruiker waaronder de webserver scripts start',
+        '%s; judged for %s, the user the web server runs scripts as'
+    ],
+    user_self => ['%s, de gebruiker van de webserver', '%s, the web server\'s user'],
+    user_unknown => ['er is hier geen gebruiker %s', 'there is no user %s here'],
     user_note => [
         '%s; de webserver start het script mogelijk als een andere gebruiker (vaak www-data) en ziet '
             . 'dan een andere privémap: start deze controle dan als die gebruiker (sudo -u www-data perl %s)',
         '%s; the web server may run the script as another user (often www-data), who then sees another '
             . 'private folder: run this check as that user then (sudo -u www-data perl %s)'
+    ],
+    suexec_note => [
+        'start uw provider scripts als hun eigenaar (suEXEC), upload het dan als de gebruiker van uw site',
+        'if your host runs scripts as their owner (suEXEC), upload it as your site\'s user'
     ],
     recipient => ['Ontvanger', 'Recipient'],
     empty => ['(leeg)', '(empty)'],
@@ -90,6 +107,13 @@ my %SAY = (
     private_dir => ['Privémap', 'Private folder'],
     no_home => ['(geen thuismap)', '(no home folder)'],
     unusable => ['niet bruikbaar: %s.', 'not usable: %s.'],
+    seen_for => [
+        'bekeken zoals %s de map vindt; of er een schrijfactie lukt, ziet alleen %s: sudo -u %s perl %s',
+        'looked at as %s finds it; whether a write goes through only %s can tell: sudo -u %s perl %s'
+    ],
+    folder_missing => ['%s bestaat niet en %s kan de map niet maken', '%s does not exist and %s cannot make it'],
+    not_enterable => ['%s kan %s niet binnengaan', '%s cannot enter %s'],
+    folder_of => ['%s is van %s, niet van %s', '%s belongs to %s, not to %s'],
     fix => [
         'Oplossing: maak buiten de webmap een map van de gebruiker van de webserver met modus 0700 '
             . '(voor Apache op Debian: sudo install -d -o www-data -m 0700 /var/lib/vantrel-%s) '
@@ -108,6 +132,10 @@ my %SAY = (
     ],
     spool => ['Wachtrij', 'Spool'],
     spool_state => ['%s bericht(en), %s van %s bytes', '%s message(s), %s of %s bytes'],
+    spool_waiting_as => [
+        'er wachten berichten: verstuur ze als %s met sudo -u %s perl %s --resend',
+        'messages wait: send them as %s with sudo -u %s perl %s --resend'
+    ],
     spool_waiting =>
         ['er wachten berichten: verstuur ze met perl %s --resend', 'messages wait: send them with perl %s --resend'],
     setting => ['Instelling %s', 'Setting %s'],
@@ -121,6 +149,11 @@ my %SAY = (
         'must be an http or https address, or a path on this site that starts with one /; the script ignores it now'
     ],
     language_bad => ['moet \'nl\' of \'en\' zijn', 'must be \'nl\' or \'en\''],
+    resend_as => [
+        '--resend verstuurt als de gebruiker waaronder de webserver het script start; start het als %s: '
+            . 'sudo -u %s perl %s --resend',
+        '--resend sends as the user the web server runs the script as; run it as %s: sudo -u %s perl %s --resend'
+    ],
     resend_unusable => ['De privémap is niet bruikbaar: %s.', 'The private folder cannot be used: %s.'],
     resend_sent => ['verstuurd', 'sent'],
     resend_failed => ['niet verstuurd (%s)', 'not sent (%s)'],
@@ -151,7 +184,7 @@ sub shell {
     my (@arguments) = @_;
     my @lang = grep { /\A--lang=/ } @arguments;
     my @commands = grep { !/\A--lang=/ } @arguments;
-    my ($locale) = grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}, q{};
+    my ($locale) = ((grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}), q{});
     $say_english = @lang ? $lang[-1] ne '--lang=nl' : $locale !~ /\Anl/;
     my ($command) = @commands;
     return check_report() unless defined $command;
@@ -164,12 +197,13 @@ sub shell {
 sub check_report {
     my $me = script_file();
     my @problems;
+    # A problem given as [text] is a note: said, but no fault.
     my $line = sub {
         my ($what, $value, @problem) = @_;
         @problem = grep { defined && $_ ne q{} } @problem;
-        push @problems, $what if @problem;
-        printf "  %-24s %s\n", "$what:", $value;
-        printf "  %s %s: %s\n", q{ } x 24, say_text('fault'), $_ for @problem;
+        push @problems, $what if grep { !ref } @problem;
+        printf "  %-24s %s\n",  "$what:",  $value;
+        printf "  %s %s: %s\n", q{ } x 24, ref $_ ? (say_text('note'), $_->[0]) : (say_text('fault'), $_) for @problem;
     };
     print say_text('title', $me), "\n\n";
     $line->(
@@ -193,21 +227,25 @@ sub check_report {
         : !-x $perl    ? say_text('perl_missing', $perl)
         :                q{}
     );
-    my $taint_ok = system({$^X} $^X, '-T', '-e', '1') == 0;
+    # Perl's own path comes from outside the script, so taint mode wants it checked.
+    my ($perl_self) = $^X =~ m{\A([^\0]+)\z};
+    my $taint_ok = defined $perl_self && system({$perl_self} $perl_self, '-T', '-e', '1') == 0;
     $line->(
         say_text('taint'),
         say_text(${^TAINT} ? 'on' : 'off') . ($taint_ok ? ', ' . say_text('taint_works') : q{}),
         $taint_ok ? q{} : say_text('taint_broken')
     );
-    $line->(say_text('file'), file_problems($me));
+    my $web = web_user();
+    $line->(say_text('file'), file_problems($me, $web));
     my $user = getpwuid($>) || $>;
     $line->(
         say_text('user'),
-        (
-              $user =~ /\A(?:www-data|apache|httpd|nobody|lighttpd|nginx|wwwrun)\z/
-            ? $user
-            : say_text('user_note', $user, $me)
-        )
+        !$web->{me}              ? say_text('user_server', $user, $web->{name})
+        : $web->{how} eq 'owner' ? say_text('user_note',   $user, $me)
+        : say_text('user_self', $user),
+        !defined $web->{uid}     ? say_text('user_unknown', $web->{name})
+        : $web->{how} ne 'owner' ? [say_text('suexec_note')]
+        :                          q{}
     );
 
     my @entries = grep { $_ ne q{} } map { trim(unescape_at($_)) } split /,/, $RECIPIENTS;
@@ -237,13 +275,13 @@ sub check_report {
     $line->(say_text('budget'),           say_text('per_hour', $MAILS_PER_HOUR));
     $line->(say_text('setting', $_->[0]), $_->[1], $_->[2]) for setting_problems();
 
-    my ($dir, $why) = private_dir_state();
-    $why = private_files_problem($dir) unless $why;
+    my ($dir, $why, $seen_for) = private_dir_for($web);
     (my $name = $me) =~ s/[.]cgi\z//;
     $line->(
         say_text('private_dir'),
-        $dir eq q{} ? say_text('no_home')                                                      : $dir,
-        $why        ? say_text('unusable', $why) . "\n" . (q{ } x 27) . say_text('fix', $name) : q{}
+        $dir eq q{}        ? say_text('no_home')                                                      : $dir,
+        $why               ? say_text('unusable', $why) . "\n" . (q{ } x 27) . say_text('fix', $name) : q{},
+        !$why && $seen_for ? [say_text('seen_for', ($seen_for) x 3, $me)]                             : q{}
     );
     $line->(
         say_text('reply'),
@@ -256,7 +294,9 @@ sub check_report {
     $line->(
         say_text('spool'),
         say_text('spool_state', $count, $bytes, $SPOOL_LIMIT),
-        $count ? say_text('spool_waiting', $me) : q{}
+        !$count      ? q{}
+        : $web->{me} ? say_text('spool_waiting',                        $me)
+        :              say_text('spool_waiting_as', ($web->{name}) x 2, $me)
     );
 
     print "\n", @problems ? say_text('not_well', join ', ', @problems) : say_text('all_well'), "\n";
@@ -264,21 +304,140 @@ sub check_report {
 }
 
 # The script's file as the web server finds it: (what it is, the faults that keep the web
-# server or suEXEC from running it).
+# server or suEXEC from running it, or that let the web server's user change it).
 sub file_problems {
-    my ($me) = @_;
+    my ($me, $web) = @_;
     my @seen = stat $0 or return ($0, "$0: $!");
     my $folder = $0 =~ m{\A(.*)/[^/]*\z}s ? $1 : q{.};
     my @folder = stat $folder;
     my $owner = getpwuid($seen[4]) || $seen[4];
-    my $user = getpwuid($>)        || $>;
+    my $uid = defined $web->{uid} ? $web->{uid} : $>;
+    # Under suEXEC the owner runs the script and may change it anyway; anyone else who runs it
+    # must not be able to.
+    my $guarded = $web->{how} ne 'owner';
+    my $folder_owner = @folder ? getpwuid($folder[4]) || $folder[4] : q{};
     return (
         say_text('file_state', $seen[2] & 07777, $owner),
-        ($seen[2] & 0111) == 0                               ? say_text('not_executable',     $me)     : q{},
-        $seen[2] & 022                                       ? say_text('writable_by_others', $me)     : q{},
-        @folder && $folder[2] & 022 && !($folder[2] & 01000) ? say_text('folder_writable',    $folder) : q{},
-        $seen[4] != $>                                       ? say_text('other_owner', $owner, $user) : q{},
+        !may_for($uid, 5, @seen)       ? say_text('not_executable',     $me) : q{},
+        $seen[2] & 022                 ? say_text('writable_by_others', $me)
+        : $guarded && $seen[4] == $uid ? say_text('web_writable',       $owner, $me, $me)
+        : q{},
+        !@folder                                      ? q{}
+        : $folder[2] & 022 && !($folder[2] & 01000)   ? say_text('folder_writable', $folder)
+        : $guarded && $folder[4] == $uid && $uid != 0 ? say_text('folder_web_writable', $folder_owner, $folder, $folder)
+        :                                               q{},
     );
+}
+
+# Accounts that web servers run scripts as when they do not run them as their owner, the
+# usual one first.
+my @SERVER_USERS = qw(www-data apache httpd wwwrun lighttpd nginx nobody);
+
+# Where a host says that Apache runs scripts as their owner (suEXEC).
+my @SUEXEC_SIGNS = qw(/etc/apache2/mods-enabled/suexec.load /etc/httpd/conf.modules.d/00-suexec.conf);
+
+# The user the web server runs this script as, as far as a shell can tell: {name, uid, how},
+# how being 'owner' (suEXEC: the script's owner, who runs this check or whom the host names),
+# 'self' (this check runs as that user) or 'server' (this check runs as another, and judges
+# for the usual user of the web server). $VANTREL_WEB_USER names the user where the check
+# would guess wrong.
+sub web_user {
+    my $owner = (stat $0)[4];
+    $owner = $> unless defined $owner;
+    my $me = getpwuid $>;
+    my $told = $ENV{VANTREL_WEB_USER};
+    my $name;
+    if    (defined $told && $told ne q{}) { $name = $told }
+    elsif (server_user($>))               { $name = $me }
+    elsif ($> && $owner == $>) {
+        # A private folder made for a web server's user, as the help text tells for a server
+        # without suEXEC, says that the server runs the script as that user.
+        my $folder_owner = $PRIVATE_DIR ne q{} ? (lstat $PRIVATE_DIR)[4] : undef;
+        $name = defined $folder_owner && server_user($folder_owner) ? getpwuid $folder_owner : $me;
+    }
+    elsif ($> == 0 && $owner && !server_user($owner) && grep { -e } @SUEXEC_SIGNS) {
+        $name = getpwuid $owner;
+    }
+    else {
+        ($name) = grep { defined getpwnam $_ } @SERVER_USERS;
+    }
+    $name = defined $me ? $me : $> unless defined $name;
+    my $uid = $name =~ /\A[0-9]+\z/ ? $name : getpwnam $name;
+    my $how =
+          !defined $uid                          ? 'server'
+        : $uid == $owner && !server_user($owner) ? 'owner'
+        : $uid == $>                             ? 'self'
+        :                                          'server';
+    return {name => $name, uid => $uid, how => $how, me => defined $uid && $uid == $>};
+}
+
+# Whether $uid is one of the accounts web servers run as.
+sub server_user {
+    my ($uid) = @_;
+    my $name = getpwuid $uid;
+    return defined $name && grep { $_ eq $name } @SERVER_USERS;
+}
+
+# Whether $uid may do $bits (4 read, 2 write, 1 run or enter) with what stat saw, by its mode.
+sub may_for {
+    my ($uid, $bits, @seen) = @_;
+    return 0 unless @seen;
+    return !($bits & 1) || $seen[2] & 0111 ? 1 : 0 if $uid == 0;
+    my ($name, $gid) = (getpwuid $uid)[0, 3];
+    my $members = (getgrgid $seen[5])[3];
+    my $in_group =
+        defined $gid && ($gid == $seen[5] || grep { defined $name && $_ eq $name } split q{ }, $members || q{});
+    my $shift = $seen[4] == $uid ? 6 : $in_group ? 3 : 0;
+    return (($seen[2] >> $shift) & $bits) == $bits;
+}
+
+# The private folder as the web server's user finds it: (folder, why that user cannot use it
+# or '', and the one user who can try a write, when the check runs as another). Seen from
+# another account it is only looked at, never made or changed.
+sub private_dir_for {
+    my ($web) = @_;
+    if ($web->{me}) {
+        my ($dir, $why) = private_dir_state();
+        return ($dir, $why || private_files_problem($dir), q{});
+    }
+    my $dir = private_dir_path($web->{uid});
+    return ($dir, 'there is no home folder', $web->{name}) if $dir eq q{};
+    return ($dir, q{},                       $web->{name}) unless defined $web->{uid};
+    my $why = path_problem($dir, $web)        || folder_seen($dir, $web);
+    return ($dir, $why, $web->{name}) if $why || !lstat $dir;
+    for my $file (@PRIVATE_FILES) {
+        my @seen = lstat "$dir/$file" or next;
+        return ($dir, "$dir/$file is not a regular file of the script's own", $web->{name})
+            unless -f _ && $seen[4] == $web->{uid} && ($seen[2] & 07777) == 0600;
+    }
+    return ($dir, lstat("$dir/spool") ? folder_seen("$dir/spool", $web) : q{}, $web->{name});
+}
+
+# Why the web server's user cannot reach $dir, or make it when it is missing; '' when it can
+# or when this check cannot look.
+sub path_problem {
+    my ($dir, $web) = @_;
+    my ($parent) = $dir =~ m{\A(.*)/+[^/]+/*\z}s;
+    $parent = defined $parent ? $parent || q{/} : q{.};
+    my @folders = ($parent);
+    unshift @folders, $folders[0] =~ m{\A(.*)/+[^/]+\z}s ? $1 || q{/} : q{/} while $folders[0] =~ m{\A/.+};
+    for my $folder (@folders) {
+        my @seen = stat $folder or return q{};
+        return say_text('not_enterable', $web->{name}, $folder) unless may_for($web->{uid}, 1, @seen);
+    }
+    return q{} if lstat($dir) || !$!{ENOENT};
+    return may_for($web->{uid}, 3, stat $parent) ? q{} : say_text('folder_missing', $dir, $web->{name});
+}
+
+# Why a folder that lstat finds is not one the web server's user may trust as its own; ''.
+sub folder_seen {
+    my ($dir, $web) = @_;
+    my @seen = lstat $dir or return q{};
+    return "$dir is a symbolic link"                                                        if -l _;
+    return "$dir is not a folder"                                                           if !-d _;
+    return say_text('folder_of', $dir, scalar(getpwuid $seen[4]) || $seen[4], $web->{name}) if $seen[4] != $web->{uid};
+    return "$dir cannot be written in by the script" if ($seen[2] & 0300) != 0300;
+    return q{};
 }
 
 # The settings kept by hand that are out of range or malformed: [name, value, why].
@@ -319,6 +478,11 @@ sub private_files_problem {
 # Sends every message in the spool, oldest first, within the hour's budget, and removes each
 # one that went.
 sub resend {
+    my $web = web_user();
+    if (!$web->{me}) {
+        print say_text('resend_as', ($web->{name}) x 2, script_file()), "\n";
+        return 1;
+    }
     my ($dir, $why) = private_dir_state();
     if ($why) {
         (my $name = script_file()) =~ s/[.]cgi\z//;
@@ -356,7 +520,7 @@ sub print_settings {
         header => $PAGE_HEADER,
         footer => $PAGE_FOOTER,
         recipients => $RECIPIENTS,
-        recipient => $recipient,
+        variable => ($recipient eq 'to' ? 1 : 0),
         subject => $SUBJECT,
         thanks => $THANKS,
         version => $VERSION_TEXT,

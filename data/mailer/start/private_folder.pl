@@ -20,11 +20,13 @@ sub private_dir_state {
     return ($dir, own_folder($dir) || own_contents($dir));
 }
 
-# Where the private folder is, as set or by default; '' when there is no home folder.
+# Where the private folder is, as set or by default for the user the script runs as (or for
+# the user $uid); '' when there is no home folder.
 sub private_dir_path {
+    my ($uid) = @_;
     return $PRIVATE_DIR if $PRIVATE_DIR ne q{};
     # Both parts come from outside the script, so taint mode wants them checked.
-    my ($home) = ((getpwuid $>)[7] || q{}) =~ m{\A(/[^\0]*)\z};
+    my ($home) = ((getpwuid(defined $uid ? $uid : $>))[7] || q{}) =~ m{\A(/[^\0]*)\z};
     (my $name = $0) =~ s{\A.*[/\\]|[.]cgi\z}{}g;
     $name =~ tr/A-Za-z0-9._-/_/c;
     # Spelt out: \w in a class costs more to compile than the rest of this sub.

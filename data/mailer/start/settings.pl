@@ -13,7 +13,7 @@ BEGIN {
         read $self, my $start, 4096;
         close $self;
         if ($start =~ /\r\n[^\n]*\r\n/) {
-            my ($locale) = grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}, q{};
+            my ($locale) = ((grep { defined && $_ ne q{} } @ENV{qw(LC_ALL LC_MESSAGES LANG)}), q{});
             my $dutch = "@ARGV" =~ /--lang=(nl|en)/ ? $1 eq 'nl' : $locale =~ /\Anl/;
             print $dutch
                 ? "FOUT: dit script heeft Windows-regeleinden (CR LF), van een upload in tekstmodus of een\n"
@@ -99,7 +99,8 @@ my $SHOW_ON_THANKS = 'a080';
 my $SHOW_ON_MISSING = 'a070';
 
 # --- Settings kept by hand ------------------------------------------------------------------
-# The program does not fill these; change them here when the defaults do not suit the site.
+# The program fills these in too, and reads them back when it opens this script; by hand,
+# change only a value.
 
 # At most this many mails an hour leave through this script, replies included; a visitor
 # gets at most one reply a day. Mail over the limit waits in the spool.
@@ -108,7 +109,7 @@ my $MAILS_PER_HOUR = 100;
 # web server. Empty: ".vantrel-<script name>" in the home folder of the user the script runs as.
 my $PRIVATE_DIR = '';
 # The spool keeps at most this many bytes of mail that could not be sent.
-my $SPOOL_LIMIT = 10_000_000;
+my $SPOOL_LIMIT = 10000000;
 # Seconds a visitor's browser may take to send the form.
 my $READ_TIMEOUT = 30;
 # A field that people leave empty and robots fill in; the form the script serves carries it.

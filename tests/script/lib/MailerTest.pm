@@ -12,7 +12,7 @@ use MIME::Base64 ();
 
 our @EXPORT = qw(data_dir generate run_cgi post_form urlencode multipart mails clear_mails
                  fail_mail_with parse_mail slurp spew page_of capture_program set_setting private_dir_of
-                 run_shell spooled forget_budget);
+                 run_shell run_shell_as spooled forget_budget settings_table);
 
 my $WORK = tempdir('mailer-test-XXXXXX', TMPDIR => 1, CLEANUP => 1);
 my $CAPTURE_DIR = "$WORK/captured";
@@ -101,13 +101,30 @@ sub set_setting {
     chmod 0755, $script or die $!;
 }
 
+# The program's table of settings, as the program itself lists it: one hash per setting
+# (key, variable, place, kind, dutch, english, least, most).
+sub settings_table {
+    my $gen = $ENV{VANTREL_GEN_SCRIPT} or die "VANTREL_GEN_SCRIPT is not set\n";
+    open my $in, '-|', $gen, '--list' or die "$gen: $!";
+    my @rows = map {
+        chomp;
+        my %row;
+        @row{qw(key variable place kind dutch english least most)} = split /\t/, $_, -1;
+        \%row;
+    } <$in>;
+    close $in or die "$gen --list failed (status $?)\n";
+    return @rows;
+}
+
 my %private;
 sub private_dir_of { $private{ $_[0] } }
 
 # Writes a script through the program's Save with the given field values and returns its path.
 # The mail program defaults to the recorder, the private folder to a fresh one of the test's
 # (private => undef keeps the script's own default); other hand-kept settings go by their name
-# in the script (MAILS_PER_HOUR => 2).
+# in the script, as Perl source (MAILS_PER_HOUR => 2, THANKS_URL => q{'/dank.html'}). Those the
+# program can write (a number, a plain text between quotes) go in through its Save; any other,
+# such as an expression, is edited into the saved script as a text editor would.
 sub generate {
     my (%values) = @_;
     my %hand = map { ($_ => delete $values{$_}) } grep { /\A[A-Z_]+\z/ } keys %values;
@@ -120,15 +137,24 @@ sub generate {
     }
     $values{mailprog} = capture_program() unless exists $values{mailprog};
     $values{title} = 'form' . ++$counter unless exists $values{title};
+    my $own_private = defined $private && !exists $hand{PRIVATE_DIR};
+    $hand{PRIVATE_DIR} = "'$private'" if $own_private;
+    for my $row (grep { $_->{place} eq 'kept' } settings_table()) {
+        (my $name = $row->{variable}) =~ s/\A\$//;
+        next unless exists $hand{$name};
+        my $source = $hand{$name};
+        my ($text) = $row->{kind} eq 'number' ? $source =~ /\A([0-9]+)\z/ : $source =~ /\A'([^'\\]*)'\z/;
+        next unless defined $text;
+        $values{ $row->{key} } = $text;
+        delete $hand{$name};
+    }
     my @args = map { "$_=$values{$_}" } sort keys %values;
-    open my $out, '-|', $gen, $TEMPLATES, @args or die "$gen: $!";
+    # Unchecked: these tests are of how the script meets any value, refused ones too.
+    open my $out, '-|', $gen, $TEMPLATES, '--unchecked', @args or die "$gen: $!";
     my $path = do { local $/; <$out> };
     close $out or die "gen_script failed (status $?) for @args\n";
     chomp $path;
-    if (defined $private && !exists $hand{PRIVATE_DIR}) {
-        $hand{PRIVATE_DIR} = "'$private'";
-        $private{$path} = $private;
-    }
+    $private{$path} = $private if $own_private;
     set_setting($path, %hand) if %hand;
     return $path;
 }
@@ -142,11 +168,29 @@ sub as_run {
 
 # Runs the script from a shell as an author does, perl contact.cgi, without a CGI environment;
 # returns its output and exit code.
-# A hash first among the arguments sets the shell's environment (LANG => 'C').
+# A hash first among the arguments sets the shell's environment (LANG => 'C'; undef leaves a
+# variable out). The tests run the script as their own user, from a web server's side and from a shell
+# alike, and tell the check so: it would otherwise judge for the web server's usual user.
 sub run_shell {
     my ($script, @args) = @_;
     my %env = ref $args[0] eq 'HASH' ? %{ shift @args } : ();
+    return shell_run([], $script, { VANTREL_WEB_USER => scalar getpwuid $>, %env }, @args);
+}
+
+# The same, run by another user through runuser (which needs root), who finds out for
+# itself which user the web server runs the script as.
+sub run_shell_as {
+    my ($user, $script, @args) = @_;
+    # Where Debian keeps it, with /usr merged or not.
+    my ($runuser) = grep { -x } qw(/usr/sbin/runuser /sbin/runuser);
+    return shell_run([$runuser || 'runuser', '-u', $user, '--'], $script, @args);
+}
+
+sub shell_run {
+    my ($prefix, $script, @args) = @_;
+    my %env = ref $args[0] eq 'HASH' ? %{ shift @args } : ();
     my $out = "$WORK/shell" . ++$counter . "-$$";
+    my $taint = $ENV{VANTREL_TAINT};
     my $pid = fork;
     die "fork: $!" unless defined $pid;
     if (!$pid) {
@@ -156,9 +200,10 @@ sub run_shell {
         # In Dutch unless a test asks otherwise (LANG => ... as the first argument pair).
         # The machine need not have that locale: perl is not to warn of it.
         %ENV = (PATH => '/usr/bin:/bin', HOME => $WORK, LANG => 'nl_NL.UTF-8', PERL_BADLANG => 0, %env);
+        delete @ENV{grep { !defined $ENV{$_} } keys %ENV};
         # As the help text says: perl contact.cgi, with -T when the first line asks for it.
         my ($first) = slurp($script) =~ /\A([^\n]*)/;
-        my @command = ('perl', ($ENV{VANTREL_TAINT} || $first =~ /\s-T\b/ ? ('-T') : ()), $script);
+        my @command = (@$prefix, 'perl', ($taint || $first =~ /\s-T\b/ ? ('-T') : ()), $script);
         exec { $command[0] } @command, @args or die "exec @command: $!";
     }
     waitpid $pid, 0;

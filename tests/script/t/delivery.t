@@ -166,8 +166,11 @@ subtest '--settings: every setting as the script reads it' => sub {
     is($got{replysubject}, 'rs', 'reply subject');
     is($got{show_thanks}, '1', 'values shown');
     is($got{mails_per_hour}, '7', 'a hand-kept setting');
-    is($got{recipient}, 'webmaster@example.com', 'the fixed recipient statement');
+    is($got{variable}, '0', 'the fixed recipients, not one the visitor picks');
     like($got{header}, qr/\A<!DOCTYPE html>\\n/, 'the header, line ends escaped');
+    # Every setting the script holds, by the program's own keys, and no other.
+    my @in_script = map { $_->{key} } grep { $_->{variable} ne q{} } settings_table();
+    is_deeply([sort keys %got], [sort @in_script], 'the settings of the program\'s table');
 };
 
 done_testing;
