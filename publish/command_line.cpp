@@ -2,6 +2,8 @@
 
 #include "publish/publisher.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -106,63 +108,63 @@ std::optional<std::string> parse(std::span<char *> args, Request &request)
     std::optional<Target> urlTarget;
     Target options;
     bool protocolGiven = false;
+    // The options that take a text as it stands.
+    const std::array<std::pair<std::string_view, std::string *>, 6> textOptions = {{
+        {"--host", &options.host},
+        {"--user", &options.user},
+        {"--folder", &options.remoteFolder},
+        {"--name", &options.remoteName},
+        {"--url", &options.scriptUrl},
+        {"--password-file", &request.passwordFile},
+    }};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        const auto value = [&]() -> std::string { return hasValue ? args[++i] : std::string(); };
         if (arg == "--agent") {
             options.sshLogin = SshLogin::Agent;
-        } else if (arg == "--password-stdin") {
-            request.passwordStdin = true;
-        } else if (arg == "--plain-ftp") {
-            request.plainFtp = true;
-        } else if (arg.substr(0, 2) == "--" && !hasValue) {
+            continue;
+        }
+        if (arg == "--password-stdin" || arg == "--plain-ftp") {
+            (arg == "--plain-ftp" ? request.plainFtp : request.passwordStdin) = true;
+            continue;
+        }
+        if (arg.substr(0, 2) != "--") {
+            if (request.file.empty())
+                request.file = arg;
+            else if (!urlTarget && (urlTarget = targetFromUrl(arg)))
+                continue;
+            else
+                return std::string(arg) + " ?";
+            continue;
+        }
+        // Every other option takes a value.
+        if (i + 1 >= args.size())
             return std::string(arg) + " ?";
+        const std::string value = args[++i];
+        const auto text = std::find_if(textOptions.begin(), textOptions.end(),
+                                       [&](const auto &option) { return option.first == arg; });
+        if (text != textOptions.end()) {
+            *text->second = value;
         } else if (arg == "--protocol") {
-            const auto protocol = protocolNamed(value());
+            const auto protocol = protocolNamed(value);
             if (!protocol)
-                return std::string("--protocol ") + args[i];
+                return "--protocol " + value;
             options.protocol = *protocol;
             protocolGiven = true;
-        } else if (arg == "--host") {
-            options.host = value();
         } else if (arg == "--port") {
-            const std::string port = value();
             char *end = nullptr;
-            const long number = std::strtol(port.c_str(), &end, 10);
-            if (port.empty() || *end != '\0' || number < 1 || number > 65535)
-                return "--port " + port;
+            const long number = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || number < 1 || number > 65535)
+                return "--port " + value;
             options.port = static_cast<int>(number);
-        } else if (arg == "--user") {
-            options.user = value();
-        } else if (arg == "--folder") {
-            options.remoteFolder = value();
-        } else if (arg == "--name") {
-            options.remoteName = value();
-        } else if (arg == "--url") {
-            options.scriptUrl = value();
         } else if (arg == "--key") {
             options.sshLogin = SshLogin::KeyFile;
-            options.keyFile = value();
-        } else if (arg == "--password-file") {
-            request.passwordFile = value();
+            options.keyFile = value;
         } else if (arg == "--fingerprint") {
-            request.fingerprints.insert(value());
-        } else if (arg == "--language") {
-            const std::string language = value();
-            if (language != "nl" && language != "en")
-                return "--language " + language;
-            request.language = language == "nl" ? Language::Dutch : Language::English;
-        } else if (arg.substr(0, 2) == "--") {
-            return std::string(arg) + " ?";
-        } else if (request.file.empty()) {
-            request.file = arg;
-        } else if (!urlTarget) {
-            urlTarget = targetFromUrl(arg);
-            if (!urlTarget)
-                return std::string(arg);
+            request.fingerprints.insert(value);
+        } else if (arg == "--language" && (value == "nl" || value == "en")) {
+            request.language = value == "nl" ? Language::Dutch : Language::English;
         } else {
-            return std::string(arg) + " ?";
+            return std::string(arg) + " " + value + " ?";
         }
     }
     if (request.file.empty())
@@ -246,9 +248,11 @@ int runPublishCommand(int argc, char **argv, const std::string &knownHostsFile)
         return false;
     };
     if (interactive)
-        callbacks.progress = [](std::uint64_t sent, std::uint64_t total) {
-            if (total > 0)
-                std::cerr << "\r" << sent * 100 / total << "% " << std::flush;
+        callbacks.progress = [shown = std::uint64_t{101}](std::uint64_t sent, std::uint64_t total) mutable {
+            const std::uint64_t percent = total > 0 ? sent * 100 / total : 100;
+            if (percent != shown)
+                std::cerr << "\r" << percent << "% " << std::flush;
+            shown = percent;
         };
 
     const Outcome outcome = publishScript(request.file, request.target, secrets, knownHostsFile, callbacks);

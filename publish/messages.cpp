@@ -91,9 +91,9 @@ constexpr std::array<std::pair<Reason, Texts>, 19> kOutcomeTexts = {{
       "place and the script that was there is unchanged. Ask your host to allow changing file modes (on FTP: "
       "SITE CHMOD), or publish over SFTP."}},
     {Reason::RenameFailed,
-     {"Het script is aangekomen maar kon de naam {path} niet krijgen ({detail}). Het script dat er al stond, "
+     {"Het script kon de naam {path} niet krijgen ({detail}). Het script dat er al stond, "
       "is ongewijzigd; controleer dat die naam geen map is en dat u hem mag vervangen.",
-      "The script arrived but could not take the name {path} ({detail}). The script that was there is "
+      "The script could not take the name {path} ({detail}). The script that was there is "
       "unchanged; check that the name is not a folder and that you may replace it."}},
     {Reason::TransferFailed,
      {"Publiceren is mislukt: {detail}. Het script dat er al stond, is ongewijzigd.",

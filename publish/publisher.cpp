@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantrel::publish {
@@ -80,17 +81,18 @@ public:
             folder_.pop_back();
         temporaryName_ = "." + target_.remoteName + ".part";
         asideName_ = "." + target_.remoteName + ".old";
+        probeName_ = "." + target_.remoteName + ".room";
     }
 
     Outcome run(std::string contents)
     {
         contents_ = std::move(contents);
         if (!handle_)
-            return fail(Reason::TransferFailed, "libcurl could not start");
+            return outcome(Reason::TransferFailed, "libcurl could not start");
         if (target_.protocol == Protocol::Ftp) {
             const Confirmation question{ConfirmKind::ClearTextPassword, target_.host, target_.port, {}, {}};
             if (!callbacks_.confirm || !callbacks_.confirm(question))
-                return fail(Reason::ClearTextNotConfirmed, {});
+                return outcome(Reason::ClearTextNotConfirmed, {});
         }
         setCommonOptions();
 
@@ -104,11 +106,14 @@ public:
             return failure(Step::Connect, code);
         // SFTP would move a folder of that name aside as readily as the old script.
         if (nameIsListedFolder())
-            return fail(Reason::RenameFailed, "a folder");
+            return outcome(Reason::RenameFailed, target_.remoteName + "/");
 
         code = upload();
         if (code != CURLE_OK)
             return failure(Step::Upload, code);
+        // Once the bytes are there the rest takes moments, and a Cancel between the renames
+        // could leave no script under its name.
+        cancelAllowed_ = false;
         code = command(Step::Chmod, {chmodCommand()});
         if (code != CURLE_OK)
             return failure(Step::Chmod, code);
@@ -122,7 +127,7 @@ public:
         }
         if (code != CURLE_OK)
             return failure(Step::Rename, code);
-        return fail(Reason::Published, {});
+        return outcome(Reason::Published, {});
     }
 
 private:
@@ -211,17 +216,16 @@ private:
         return result;
     }
 
-    // A name in the remote folder as a command names it: SFTP commands take whole paths, FTP
-    // ones run in the folder the request changed to.
+    // A name in the remote folder as a command names it: SFTP commands take whole paths (a
+    // relative one starts in the login folder; libcurl's "/~/" counts only unquoted), FTP ones
+    // run in the folder the request changed to.
     [[nodiscard]] std::string quoted(const std::string &name) const
     {
         if (target_.protocol != Protocol::Sftp)
             return name;
         if (folder_.empty())
-            return "\"/~/" + name + "\"";
-        if (folder_.front() == '/')
-            return "\"" + (folder_ == "/" ? std::string() : folder_) + "/" + name + "\"";
-        return "\"/~/" + folder_ + "/" + name + "\"";
+            return "\"" + name + "\"";
+        return "\"" + (folder_ == "/" ? std::string() : folder_) + "/" + name + "\"";
     }
 
     [[nodiscard]] std::string chmodCommand() const
@@ -230,13 +234,14 @@ private:
                                                   : "SITE CHMOD 755 " + temporaryName_;
     }
 
-    [[nodiscard]] std::vector<std::string> renameCommands(bool throughIdleName) const
+    [[nodiscard]] std::vector<std::string> renameCommands(bool throughAsideName) const
     {
         if (target_.protocol != Protocol::Sftp)
             return {"RNFR " + temporaryName_, "RNTO " + target_.remoteName};
         const std::string replace = "rename " + quoted(temporaryName_) + " " + quoted(target_.remoteName);
-        if (!throughIdleName)
-            return {replace};
+        // A copy set aside by a publish whose connection dropped at that moment goes too.
+        if (!throughAsideName)
+            return {replace, "*rm " + quoted(asideName_)};
         return {"*rm " + quoted(asideName_), "rename " + quoted(target_.remoteName) + " " + quoted(asideName_), replace,
                 "*rm " + quoted(asideName_)};
     }
@@ -256,7 +261,6 @@ private:
     // change into the remote folder), which the first one of a publish checks alone.
     CURLcode command(Step step, const std::vector<std::string> &commands)
     {
-        step_ = step;
         CommandList quoted;
         for (const auto &c : commands)
             quoted.add(c);
@@ -276,14 +280,32 @@ private:
 
     CURLcode upload()
     {
-        step_ = Step::Upload;
         readOffset_ = 0;
         CURL *h = handle_.get();
         curl_easy_setopt(h, CURLOPT_URL, (folderUrl() + escaped(temporaryName_)).c_str());
         curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(contents_.size()));
-        return perform();
+        uploading_ = true;
+        const CURLcode code = perform();
+        uploading_ = false;
+        return code;
+    }
+
+    bool serverTakesProbe()
+    {
+        constexpr std::size_t kProbeSize = 64 * 1024;
+        std::string upload = std::exchange(contents_, std::string(kProbeSize, '\0'));
+        readOffset_ = 0;
+        CURL *h = handle_.get();
+        curl_easy_setopt(h, CURLOPT_URL, (folderUrl() + escaped(probeName_)).c_str());
+        curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kProbeSize));
+        const bool taken = perform() == CURLE_OK;
+        contents_ = std::move(upload);
+        probeReconnected_ = newConnections() > 0;
+        return taken;
     }
 
     // Reads the server's certificate without logging in, asks the caller, and pins what it accepted.
@@ -303,15 +325,15 @@ private:
         const auto der = serverCertificate();
         const auto publicKey = der ? subjectPublicKeyInfo(*der) : std::nullopt;
         if (!publicKey)
-            return fail(Reason::TransferFailed, "the server's certificate could not be read");
+            return outcome(Reason::TransferFailed, "the server's certificate could not be read");
         const auto digest = sha256(*publicKey);
         const KnownEntry entry{"x509-sha256", certificateFingerprint(*der),
                                "sha256//" + base64Encode({reinterpret_cast<const char *>(digest.data()), 32})};
         const Confirmation question{ConfirmKind::UntrustedCertificate, target_.host, target_.port, {}, entry.value};
         if (!callbacks_.confirm || !callbacks_.confirm(question))
-            return fail(Reason::CertificateNotAccepted, {});
+            return outcome(Reason::CertificateNotAccepted, {});
         if (!knownHosts_.remember(target_.host, target_.port, entry))
-            return fail(Reason::KnownHostsUnwritable, knownHostsFile_);
+            return outcome(Reason::KnownHostsUnwritable, knownHostsFile_);
         curl_easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, entry.pin.c_str());
         return std::nullopt;
     }
@@ -353,9 +375,17 @@ private:
         return detail;
     }
 
-    Outcome fail(Reason reason, std::string detail) const
+    Outcome outcome(Reason reason, std::string detail) const
     {
         return Outcome{reason, target_.host, target_.port, remotePath(), std::move(detail)};
+    }
+
+    // How many connections the last request had to open: none while the old one holds.
+    [[nodiscard]] long newConnections() const
+    {
+        long count = 0;
+        curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &count);
+        return count;
     }
 
     [[nodiscard]] long responseCode() const
@@ -373,53 +403,63 @@ private:
         const long response = responseCode();
         const bool ftp = target_.protocol != Protocol::Sftp;
         if (hostKeyVerdict_)
-            return fail(*hostKeyVerdict_, hostKeyVerdict_ == Reason::HostKeyNotAccepted ? detail : knownHostsFile_);
+            return outcome(*hostKeyVerdict_, hostKeyVerdict_ == Reason::HostKeyNotAccepted ? detail : knownHostsFile_);
+        if (step == Step::Connect && code == CURLE_ABORTED_BY_CALLBACK)
+            return outcome(Reason::Cancelled, {});
         switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
-            return fail(step == Step::Connect ? Reason::CannotConnect : Reason::ConnectionLost, detail);
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return fail(Reason::CertificateChanged, knownHostsFile_);
-        case CURLE_PEER_FAILED_VERIFICATION: return fail(Reason::CertificateNotAccepted, detail);
-        case CURLE_LOGIN_DENIED: return fail(Reason::LoginFailed, detail);
+            return outcome(step == Step::Connect ? Reason::CannotConnect : Reason::ConnectionLost, detail);
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return outcome(Reason::CertificateChanged, knownHostsFile_);
+        case CURLE_PEER_FAILED_VERIFICATION: return outcome(Reason::CertificateNotAccepted, detail);
+        case CURLE_LOGIN_DENIED: return outcome(Reason::LoginFailed, detail);
         default: break;
         }
         if (step == Step::Connect) {
             if (code == CURLE_REMOTE_ACCESS_DENIED || code == CURLE_REMOTE_FILE_NOT_FOUND)
-                return fail(Reason::RemoteFolderMissing, folder_.empty() ? "~" : folder_);
+                return outcome(Reason::RemoteFolderMissing, folder_.empty() ? "~" : folder_);
             if (code == CURLE_OPERATION_TIMEDOUT)
-                return fail(Reason::CannotConnect, detail);
-            return fail(Reason::TransferFailed, detail);
+                return outcome(Reason::CannotConnect, detail);
+            return outcome(Reason::TransferFailed, detail);
         }
 
         const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK;
         cancelAllowed_ = false;
         // The room left on the server's disk (SFTP only) tells a full disk from a dropped
         // connection, which libcurl reports alike; it is read before the removal frees it.
+        // Over FTP nothing but a try tells them apart: a small file, sent while the partial
+        // upload still takes its room.
+        const bool refusedInWords = code == CURLE_REMOTE_DISK_FULL || code == CURLE_REMOTE_ACCESS_DENIED ||
+                                    response == 451 || response == 452 || response == 552 || response == 550 ||
+                                    response == 553;
+        const bool roomRefused = ftp && step == Step::Upload && !cancelled && !refusedInWords && !serverTakesProbe();
         std::vector<std::string> cleanup;
         if (!ftp)
             cleanup.push_back("*statvfs " + quoted(temporaryName_));
+        else
+            cleanup.push_back("*DELE " + probeName_);
         cleanup.push_back(removeTemporaryCommand());
         headers_.clear();
         const bool removed = command(step, cleanup) == CURLE_OK;
         if (cancelled)
-            return fail(Reason::Cancelled, {});
+            return outcome(Reason::Cancelled, {});
+        // What the server said in so many words comes first.
+        if (step == Step::Upload) {
+            if (code == CURLE_REMOTE_DISK_FULL || (ftp && (response == 451 || response == 452 || response == 552)))
+                return outcome(Reason::RemoteDiskFull, detail);
+            if (code == CURLE_REMOTE_ACCESS_DENIED || (ftp && (response == 550 || response == 553)))
+                return outcome(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
+            if (roomRefused || (!ftp && freeSpace() < contents_.size()))
+                return outcome(Reason::RemoteDiskFull, detail);
+        }
         // A refusal leaves the connection open; the removal needed a new one after a drop.
-        long newConnections = 0;
-        curl_easy_getinfo(handle_.get(), CURLINFO_NUM_CONNECTS, &newConnections);
-        if (!ftp && step == Step::Upload && freeSpace() < contents_.size())
-            return fail(Reason::RemoteDiskFull, detail);
-        if (!removed || newConnections > 0)
-            return fail(Reason::ConnectionLost, detail);
+        if (!removed || newConnections() > 0 || probeReconnected_)
+            return outcome(Reason::ConnectionLost, detail);
         if (step == Step::Chmod)
-            return fail(Reason::ChmodRefused, detail);
+            return outcome(Reason::ChmodRefused, detail);
         if (step == Step::Rename)
-            return fail(Reason::RenameFailed, detail);
-        if (code == CURLE_REMOTE_DISK_FULL || (ftp && (response == 451 || response == 452 || response == 552)))
-            return fail(Reason::RemoteDiskFull, detail);
-        if (code == CURLE_REMOTE_ACCESS_DENIED || (ftp && (response == 550 || response == 553)))
-            return fail(Reason::PermissionDenied, folder_.empty() ? "~" : folder_);
-
-        return fail(Reason::TransferFailed, detail);
+            return outcome(Reason::RenameFailed, detail);
+        return outcome(Reason::TransferFailed, detail);
     }
 
     static size_t onRead(char *buffer, size_t size, size_t count, void *self)
@@ -483,7 +523,7 @@ private:
                           curl_off_t /*uploadTotal*/, curl_off_t uploaded)
     {
         auto *p = static_cast<Publication *>(self);
-        if (p->step_ == Step::Upload && p->callbacks_.progress)
+        if (p->uploading_ && p->callbacks_.progress)
             p->callbacks_.progress(static_cast<std::uint64_t>(uploaded), p->contents_.size());
         if (p->cancelAllowed_ && p->callbacks_.cancelRequested && p->callbacks_.cancelRequested())
             return 1;
@@ -524,13 +564,15 @@ private:
     std::string folder_;
     std::string temporaryName_;
     std::string asideName_;
+    std::string probeName_;
     std::string publicKeyFile_;
     std::string contents_;
     std::string headers_; // what the server answered to commands, such as statvfs
     std::string listing_; // the remote folder's listing (SFTP)
     std::size_t readOffset_ = 0;
-    Step step_ = Step::Connect;
+    bool uploading_ = false; // the upload's own request, whose progress the caller sees
     bool cancelAllowed_ = true;
+    bool probeReconnected_ = false;
     std::optional<Reason> hostKeyVerdict_;
     std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
 };

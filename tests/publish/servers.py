@@ -13,7 +13,8 @@ import subprocess
 import tempfile
 import time
 
-USER = "vantrelpub"
+# A name of the run's own, so that runs from other build folders never share the user.
+USER = "vantrelpub" + secrets.token_hex(3)
 
 
 def free_port():
@@ -51,17 +52,16 @@ class Site:
     def __init__(self, root):
         self.root = root
         os.chmod(root, 0o755)
-        self.home = os.path.join(root, "home")
+        # The upload folder is cgi-bin in the login folder, as on many hosts.
+        self.home = root
         self.cgi_bin = os.path.join(root, "cgi-bin")
         self.password = "pw-" + secrets.token_hex(8)
-        subprocess.run(["userdel", USER], capture_output=True)
         run("useradd", "-M", "-d", self.home, "-s", "/bin/sh", USER)
         run("chpasswd", input=f"{USER}:{self.password}\n")
         entry = pwd.getpwnam(USER)
         self.uid, self.gid = entry.pw_uid, entry.pw_gid
-        for folder in (self.home, self.cgi_bin):
-            os.mkdir(folder, 0o755)
-            os.chown(folder, self.uid, self.gid)
+        os.mkdir(self.cgi_bin, 0o755)
+        os.chown(self.cgi_bin, self.uid, self.gid)
         # A key for key logins, readable by the test (root), authorised for the user.
         self.key = os.path.join(root, "id_ed25519")
         run("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", self.key)
@@ -73,7 +73,21 @@ class Site:
         subprocess.run(["userdel", USER], capture_output=True)
 
 
-class Sshd:
+class UploadServer:
+    """A listener that forks a process (or a few) per connection."""
+
+    def sessions(self):
+        return descendants(self.process.pid)
+
+    def stop(self):
+        for pid in self.sessions():
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Sshd(UploadServer):
     def __init__(self, site, work, allow_chmod=True, port=None):
         self.work = work
         self.port = port or free_port()
@@ -112,21 +126,14 @@ ForceCommand {sftp}
         out = run("ssh-keygen", "-l", "-E", "sha256", "-f", self.host_key + ".pub").stdout
         return out.split()[1]
 
-    def sessions(self):
-        return descendants(self.process.pid)
-
     def stop(self):
-        for pid in self.sessions():
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGKILL)
-        self.process.terminate()
-        self.process.wait(10)
+        super().stop()
         if self.made_run_folder:
             with contextlib.suppress(OSError):
                 os.rmdir("/run/sshd")
 
 
-class Vsftpd:
+class Vsftpd(UploadServer):
     def __init__(self, site, work, allow_chmod=True, port=None):
         self.port = port or free_port()
         pasv = free_port()
@@ -146,6 +153,8 @@ anonymous_enable=NO
 local_enable=YES
 write_enable=YES
 chmod_enable={'YES' if allow_chmod else 'NO'}
+# As hosts do: a client asking for text mode gets its line ends changed.
+ascii_upload_enable=YES
 local_umask=077
 pam_service_name=vsftpd
 secure_chroot_dir={empty}
@@ -174,17 +183,6 @@ vsftpd_log_file={work}/vsftpd.log
     def fingerprint(self):
         out = run("openssl", "x509", "-noout", "-fingerprint", "-sha256", "-in", self.certificate).stdout
         return out.strip().split("=", 1)[1]
-
-    def sessions(self):
-        return descendants(self.process.pid)
-
-    def stop(self):
-        for pid in self.sessions():
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGKILL)
-        self.process.terminate()
-        self.process.wait(10)
-
 
 class Apache:
     """Runs the upload folder as the host's cgi-bin, as www-data."""

@@ -4,6 +4,8 @@ with its message, exit status 1, and the site as it was: the old script, byte fo
 still answering, and nothing half-written left beside it."""
 
 import os
+import pty
+import select
 import subprocess
 import sys
 import threading
@@ -12,6 +14,7 @@ import time
 import servers
 
 PROGRAM = os.environ["PUBLISH_PROGRAM"]
+PROBE = os.environ["PUBLISH_PROBE"]
 SCRIPT = os.environ["PUBLISH_SCRIPT"]
 failures = []
 
@@ -37,14 +40,28 @@ class World:
             f.write(site.password + "\n")
         with open(SCRIPT, "rb") as f:
             self.old = f.read()
-        # The new script answers as the old one does; a comment on its second line tells them apart.
+        # The new script answers as the old one does; a comment on its second line tells them
+        # apart, with a Windows line end and a byte of Latin-1 that a text-mode upload would change.
         first, rest = self.old.split(b"\n", 1)
-        self.new = first + b"\n# published again\n" + rest
+        self.new = first + b"\n# published again \xe9\r\n" + rest
         self.new_file = os.path.join(self.work, "form.cgi")
         with open(self.new_file, "wb") as f:
             f.write(self.new)
 
+    def start_agent(self):
+        """An SSH agent of the test's own holding the user's key."""
+        self.agent_socket = os.path.join(self.work, "agent.sock")
+        self.agent = subprocess.Popen(["ssh-agent", "-D", "-a", self.agent_socket], stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.agent_socket) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        subprocess.run(["ssh-add", "-q", self.site.key], env=dict(os.environ, SSH_AUTH_SOCK=self.agent_socket),
+                       check=True, capture_output=True)
+
     def stop(self):
+        if getattr(self, "agent", None):
+            self.agent.terminate()
+            self.agent.wait(10)
         self.sshd.stop()
         self.ftp.stop()
         self.web.stop()
@@ -56,8 +73,8 @@ class World:
     def url(self, scheme, port, name="form.cgi"):
         return f"{scheme}://{servers.USER}@127.0.0.1:{port}{self.site.cgi_bin}/{name}"
 
-    def publish(self, *args, stdin=None, file=None):
-        env = dict(os.environ, XDG_CONFIG_HOME=self.config, LANG="C")
+    def publish(self, *args, stdin=None, file=None, env_extra=None):
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, LANG="C", **(env_extra or {}))
         return subprocess.run([PROGRAM, "--publish", file or self.new_file, *args], env=env, input=stdin,
                               capture_output=True, text=True, timeout=120)
 
@@ -96,23 +113,29 @@ def publishing(world):
         ("SFTP with a key file", [w.url("sftp", w.sshd.port), "--key", w.site.key]),
         ("FTPS, self-signed certificate confirmed", [w.url("ftps", w.ftp.port)] + w.accepted()),
         ("FTPS again, the certificate remembered", [w.url("ftps", w.ftp.port), "--password-file", w.password_file]),
+        ("SFTP to a folder from the login folder",
+         [f"sftp://{servers.USER}@127.0.0.1:{w.sshd.port}/~/cgi-bin/form.cgi"] + w.accepted()),
+        ("FTPS to a folder from the login folder",
+         [f"ftps://{servers.USER}@127.0.0.1:{w.ftp.port}/~/cgi-bin/form.cgi"] + w.accepted()),
         ("plain FTP after its warning", [w.url("ftp", w.ftp.port), "--plain-ftp", "--password-file", w.password_file]),
         ("options instead of an address, password on stdin",
          ["--protocol", "sftp", "--host", "127.0.0.1", "--port", str(w.sshd.port), "--user", servers.USER,
           "--folder", w.site.cgi_bin, "--password-stdin"]),
     ]
+    w.start_agent()
+    agent = {"SSH_AUTH_SOCK": w.agent_socket}
+    cases.append(("SFTP through the SSH agent", [w.url("sftp", w.sshd.port), "--agent"]))
     for what, args in cases:
         w.place_old()
-        result = w.publish(*args, stdin=w.site.password + "\n")
+        result = w.publish(*args, stdin=w.site.password + "\n", env_extra=agent)
         check(result.returncode == 0, f"{what}: exit status 0 ({result.returncode}: {result.stderr.strip()})")
         w.site_is(w.new, what)
         check(w.site.password not in result.stdout + result.stderr, f"{what}: the password is in no message")
-    # Onto an empty folder too.
-    for entry in os.listdir(w.site.cgi_bin):
-        os.remove(os.path.join(w.site.cgi_bin, entry))
+    # Where a dropped connection left the old script set aside and none under its name.
+    w.place_old(".form.cgi.old")
     result = w.publish(w.url("sftp", w.sshd.port), "--password-file", w.password_file)
-    check(result.returncode == 0, "SFTP onto an empty folder")
-    w.site_is(w.new, "SFTP onto an empty folder")
+    check(result.returncode == 0, "SFTP where only a copy set aside is left")
+    w.site_is(w.new, "SFTP where only a copy set aside is left")
 
     with open(w.known_hosts) as f:
         kept = f.read()
@@ -121,6 +144,46 @@ def publishing(world):
                          " | openssl dgst -sha256 -binary | base64", shell=True, capture_output=True,
                          text=True).stdout.strip()
     check(f"sha256//{pin}" in kept, "the confirmed certificate's public key is pinned")
+
+
+def on_a_terminal(world, answer):
+    """vantrel --publish on a terminal, answering the host key's question with `answer`."""
+    w = world
+    main, secondary = pty.openpty()
+    env = dict(os.environ, XDG_CONFIG_HOME=w.config, LANG="C")
+    process = subprocess.Popen([PROGRAM, "--publish", w.new_file, w.url("sftp", w.sshd.port), "--password-file",
+                                w.password_file], stdin=secondary, stdout=secondary, stderr=secondary, env=env)
+    os.close(secondary)
+    said = b""
+    answered = False
+    while True:
+        ready, _, _ = select.select([main], [], [], 30)
+        if not ready:
+            break
+        try:
+            chunk = os.read(main, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        said += chunk
+        if not answered and b"[y/n]" in said:
+            os.write(main, answer + b"\n")
+            answered = True
+    os.close(main)
+    return process.wait(30), said.decode(errors="replace")
+
+
+def interactive(world):
+    w = world
+    for what, answer, status in [("a terminal's n refuses the key", b"n", 1), ("a terminal's y accepts it", b"y", 0)]:
+        w.place_old()
+        if os.path.exists(w.known_hosts):
+            os.remove(w.known_hosts)
+        code, said = on_a_terminal(w, answer)
+        check(code == status and w.sshd.fingerprint() in said, f"{what} (exit status {code}; {said.strip()[-160:]})")
+        w.site_is(w.new if status == 0 else w.old, what)
+        check(os.path.exists(w.known_hosts) == (status == 0), f"{what}: kept only when accepted")
 
 
 def trust(world):
@@ -152,6 +215,12 @@ def faults(world):
          "the password was not sent", True),
         ("plain FTP without its warning confirmed", [w.url("ftp", w.ftp.port), "--password-file", w.password_file],
          "sends your password unencrypted", False),
+        ("a folder the user may not write in, over SFTP",
+         [f"sftp://{servers.USER}@127.0.0.1:{w.sshd.port}{w.work}/form.cgi", "--password-file", w.password_file],
+         "does not let this user write", False),
+        ("a folder the user may not write in, over FTPS",
+         [f"ftps://{servers.USER}@127.0.0.1:{w.ftp.port}{w.work}/form.cgi", "--password-file", w.password_file],
+         "does not let this user write", False),
         ("a folder that does not exist", [f"sftp://{servers.USER}@127.0.0.1:{w.sshd.port}/nowhere/form.cgi",
                                           "--password-file", w.password_file], "does not exist", False),
     ]
@@ -163,7 +232,8 @@ def faults(world):
         result = w.publish(*args)
         check(result.returncode == 1 and phrase in result.stderr,
               f"{what}: exit status 1 and says so ({result.returncode}: {result.stderr.strip()[:300]})")
-        check(w.site.password not in result.stdout + result.stderr, f"{what}: the password is in no message")
+        said = result.stdout + result.stderr
+        check(w.site.password not in said and "not-the-password" not in said, f"{what}: the password is in no message")
         w.site_is(w.old, what)
         if fresh:
             check(not os.path.exists(w.known_hosts), f"{what}: nothing was kept as known")
@@ -191,6 +261,29 @@ def name_taken_by_a_folder(world):
         os.remove(os.path.join(folder, "inside"))
         os.rmdir(folder)
         w.site_is(w.old, what)
+
+
+def progress_and_cancel(world):
+    """Through the library, as the window runs it: progress up to the whole size, and a Cancel."""
+    w = world
+    trust(w)
+    big = os.path.join(w.work, "big.cgi")
+    with open(big, "wb") as f:
+        f.write(w.new + b"#" * (64 * 1024 * 1024))
+    for what, url in [("over SFTP", w.url("sftp", w.sshd.port)), ("over FTPS", w.url("ftps", w.ftp.port))]:
+        w.place_old()
+        result = subprocess.run([PROBE, big, url, w.site.password, w.known_hosts, str(4 * 1024 * 1024)],
+                                capture_output=True, text=True, timeout=120)
+        check(result.returncode == 1 and "Publishing was cancelled" in result.stdout,
+              f"Cancel {what}: stops the publish ({result.stdout.strip()})")
+        w.site_is(w.old, f"Cancel {what}")
+        w.place_old()
+        result = subprocess.run([PROBE, w.new_file, url, w.site.password, w.known_hosts, "0"],
+                                capture_output=True, text=True, timeout=120)
+        size = len(w.new)
+        check(result.returncode == 0 and f"last={size} total={size} backwards=0" in result.stdout,
+              f"progress {what}: rises to the whole size ({result.stdout.strip()})")
+        w.site_is(w.new, f"progress {what}")
 
 
 def changed_keys(world):
@@ -236,6 +329,10 @@ def refused_chmod(world):
 
 def full_disk(world):
     w = world
+    # Big enough that the client is still sending when the server gives up.
+    big = os.path.join(w.work, "big-for-the-disk.cgi")
+    with open(big, "wb") as f:
+        f.write(w.new + b"#" * (8 * 1024 * 1024))
     # Room for the old script, not for a second copy beside it.
     subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={len(w.old) + 40 * 1024},mode=755", "tmpfs",
                     w.site.cgi_bin], check=True)
@@ -244,7 +341,7 @@ def full_disk(world):
         for what, url in [("full disk over SFTP", w.url("sftp", w.sshd.port)),
                           ("full disk over FTPS", w.url("ftps", w.ftp.port))]:
             w.place_old()
-            result = w.publish(url, *w.accepted())
+            result = w.publish(url, *w.accepted(), file=big)
             check(result.returncode == 1 and "disk or your quota is full" in result.stderr,
                   f"{what}: says so ({result.stderr.strip()[:200]})")
             w.site_is(w.old, what)
@@ -289,8 +386,8 @@ def main():
         world = World(site)
         try:
             # Steps by name run alone, for a look at one of them.
-            for step in (publishing, faults, name_taken_by_a_folder, refused_chmod, full_disk, cut_connection,
-                         changed_keys):
+            for step in (publishing, interactive, faults, name_taken_by_a_folder, refused_chmod, full_disk,
+                         cut_connection, progress_and_cancel, changed_keys):
                 if len(sys.argv) > 1 and step.__name__ not in sys.argv[1:]:
                     continue
                 print(f"# {step.__name__}")
