@@ -393,14 +393,15 @@ std::vector<HereDocument> findHereDocuments(std::string_view script)
     return docs;
 }
 
-const char *whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
-                                   std::span<const HereDocument> documents)
+std::optional<NotCarried> whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
+                                                 std::span<const HereDocument> documents)
 {
     const auto pieces = filled.pieces();
 
     const std::string interpreter = firstLine(pieces);
     if (!interpreter.starts_with("#!") || interpreter.find("perl") == std::string::npos)
-        return "the script does not start with an interpreter line that names perl";
+        return NotCarried{NotCarried::NoInterpreterLine,
+                          "the script does not start with an interpreter line that names perl"};
 
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (!pieces[i].written)
@@ -422,13 +423,14 @@ const char *whyValuesAreNotCarried(const TextBuffer &filled, std::string_view or
         if (doc == documents.end())
             continue;
         if (from < doc->begin || to > doc->end)
-            return "a value replaced part of the line that opens or ends a here-document";
+            return NotCarried{NotCarried::TemplateShape,
+                              "a value replaced part of the line that opens or ends a here-document"};
         // Perl would refuse such a script, so the template was read wrong somewhere above and
         // where the value really stands is not known.
         if (doc->end == original.size())
-            return "a value stands in a here-document that does not end";
+            return NotCarried{NotCarried::TemplateShape, "a value stands in a here-document that does not end"};
         if (!doc->literal && value.find_first_of("$@\\") != std::string_view::npos)
-            return "a value would be interpolated in its here-document";
+            return NotCarried{NotCarried::Interpolated, "a value would be interpolated in its here-document"};
         // The line after the value is new when the value does not end a line, or when the
         // replaced text ended inside one.
         const bool endsLine = lastByteThrough(pieces, next - 1) == '\n';
@@ -438,16 +440,17 @@ const char *whyValuesAreNotCarried(const TextBuffer &filled, std::string_view or
             const auto nl = std::min(lines->find('\n', at), lines->size());
             const std::string_view line = std::string_view(*lines).substr(at, nl - at);
             if (endsDocument(line, *doc))
-                return "a line of a value would end its here-document early";
+                return NotCarried{NotCarried::BreaksScript, "a line of a value would end its here-document early"};
             if (line.ends_with('\r'))
-                return "a value holds a CR before a line end, which perl reads as a plain line end";
+                return NotCarried{NotCarried::BreaksScript,
+                                  "a value holds a CR before a line end, which perl reads as a plain line end"};
             at = nl + 1;
         }
         // Right before the document's end line the output must end a line, or that line is lost.
         if (to == doc->end && !endsLine)
-            return "a value runs into the line that ends its here-document";
+            return NotCarried{NotCarried::BreaksScript, "a value runs into the line that ends its here-document"};
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "generator/text_buffer.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,8 +27,20 @@ struct HereDocument {
 // a comment, so that an opener behind it still counts.
 std::vector<HereDocument> findHereDocuments(std::string_view script);
 
+// Why a value would not come back from the script as written, by what the author can do
+// about it, with the particulars for tests and diagnostics.
+struct NotCarried {
+    enum Kind {
+        NoInterpreterLine, // the first line is no #! line naming perl
+        TemplateShape,     // the value touches a document's opening line, or one that does not end
+        Interpolated,      // $, @ or \ in a document that interpolates
+        BreaksScript,      // a line of it ends its document, or holds a CR before its line end
+    } kind;
+    const char *detail;
+};
+
 // Why the filled template would not give every written value back exactly as written, or
-// nullptr when it does. `filled` is a buffer that started from `original`, whose
+// nothing when it does. `filled` is a buffer that started from `original`, whose
 // here-documents are `documents` (as findHereDocuments gives them):
 //  - a value written inside a here-document must stay inside it (no line of it may end the
 //    document early), keep its line ends as they are (perl reads CR LF in a body as LF),
@@ -35,7 +48,7 @@ std::vector<HereDocument> findHereDocuments(std::string_view script);
 //  - that document must end: one that runs to the script's end means the template was
 //    not read as perl reads it;
 //  - the script starts with an interpreter line that names perl.
-const char *whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
-                                   std::span<const HereDocument> documents);
+std::optional<NotCarried> whyValuesAreNotCarried(const TextBuffer &filled, std::string_view original,
+                                                 std::span<const HereDocument> documents);
 
 } // namespace vantrel

@@ -6,9 +6,21 @@
 
 namespace vantrel {
 
+// What stood in the way of a write, as far as the author can do something about it.
+enum class WriteProblem {
+    None,
+    FolderNotWritable, // no file can be made in the target's folder
+    DiskFull,          // the disk or the author's quota is full
+    TargetInTheWay,    // the target is a folder, read-only or in use
+    NameTooLong,       // the file system takes no name that long
+    Other,
+};
+
 struct WriteResult {
     bool ok = false;
-    std::string error; // why, for logs and tests; the user sees the fixed message
+    WriteProblem problem = WriteProblem::None;
+    std::string error; // the step and the system's words, for the message and for tests
+    std::string cause; // the system's words alone
 };
 
 // Writes a file so that it either appears whole or not at all: `pieces`, one after the

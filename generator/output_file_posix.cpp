@@ -96,4 +96,26 @@ void TemporaryFile::discard()
 
 std::string TemporaryFile::causeText() const { return std::strerror(cause_); }
 
+TemporaryFile::Cause TemporaryFile::cause() const
+{
+    switch (cause_) {
+    case 0: return Cause::None;
+    case EACCES:
+    case EPERM:
+    case EROFS: return Cause::NotPermitted;
+    case ENOENT:
+    case ENOTDIR: return Cause::Missing;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Cause::NoSpace;
+    case EBUSY:
+    case ETXTBSY: return Cause::InUse;
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY: return Cause::IsFolder;
+    case ENAMETOOLONG: return Cause::NameTooLong;
+    default: return Cause::Other;
+    }
+}
+
 } // namespace vantrel

@@ -100,4 +100,24 @@ void TemporaryFile::discard()
 
 std::string TemporaryFile::causeText() const { return windowsErrorText(cause_); }
 
+TemporaryFile::Cause TemporaryFile::cause() const
+{
+    switch (cause_) {
+    case ERROR_SUCCESS: return Cause::None;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return Cause::NotPermitted;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return Cause::Missing;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return Cause::NoSpace;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return Cause::InUse;
+    case ERROR_DIRECTORY: return Cause::IsFolder;
+    case ERROR_FILENAME_EXCED_RANGE: return Cause::NameTooLong;
+    default: return Cause::Other;
+    }
+}
+
 } // namespace vantrel

@@ -5,6 +5,7 @@
 #include "generator/output_file.h"
 #include "generator/settings.h"
 
+#include <new>
 #include <vector>
 
 namespace vantrel {
@@ -80,30 +81,81 @@ std::string outputPathFor(const std::string &programFolder, const std::string &t
     return joinPath(programFolder, title + ".cgi");
 }
 
-std::string SaveOutcome::message() const
+std::string SaveOutcome::message(Language language) const
 {
-    return ok ? std::string(messages::kSavedAs) + path : std::string(messages::kError);
+    if (ok)
+        return messages::text(messages::Id::SavedAs, language) + path;
+    const std::string &named = refusal ? refusal->reason(language) : subject;
+    return std::string(messages::text(messages::Id::Error, language)) + "\n\n" +
+           messages::format(reason, language, {named, cause});
+}
+
+SaveOutcome saveFailed(messages::Id reason, std::string subject, std::string detail)
+{
+    SaveOutcome outcome;
+    outcome.reason = reason;
+    outcome.subject = std::move(subject);
+    outcome.detail = std::move(detail);
+    return outcome;
 }
 
 namespace {
 
+messages::Id reasonOf(NotCarried::Kind kind)
+{
+    switch (kind) {
+    case NotCarried::NoInterpreterLine: return messages::Id::NoInterpreterLine;
+    case NotCarried::TemplateShape: return messages::Id::TemplateShape;
+    case NotCarried::Interpolated: return messages::Id::InterpolatedValue;
+    case NotCarried::BreaksScript: return messages::Id::ValueBreaksScript;
+    }
+    return messages::Id::Unexpected;
+}
+
+SaveOutcome writeFailed(const WriteResult &result, const std::string &path, const std::string &programFolder)
+{
+    using messages::Id;
+    switch (result.problem) {
+    case WriteProblem::FolderNotWritable:
+        return saveFailed(Id::FolderNotWritable, nativeSeparators(programFolder), result.error);
+    case WriteProblem::DiskFull: return saveFailed(Id::DiskFull, path, result.error);
+    case WriteProblem::TargetInTheWay: return saveFailed(Id::TargetInTheWay, path, result.error);
+    case WriteProblem::NameTooLong: return saveFailed(Id::NameTooLong, {}, result.error);
+    case WriteProblem::None:
+    case WriteProblem::Other: break;
+    }
+    // The system's own words are all there is to go on.
+    SaveOutcome outcome = saveFailed(Id::WriteFailed, path, result.error);
+    outcome.cause = result.cause;
+    return outcome;
+}
+
 SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std::string &programFolder, bool checked)
 {
-    if (!set.complete())
-        return {false, {}, "the template set did not load completely"};
+    using messages::Id;
+    if (!set.complete()) {
+        const auto failed = static_cast<std::size_t>(set.loadedCount);
+        return saveFailed(Id::TemplatesIncomplete,
+                          failed < kLoadOrder.size() ? joinPath(programFolder, kLoadOrder[failed].file)
+                                                     : nativeSeparators(programFolder),
+                          "the template set did not load completely");
+    }
 
     // The window refuses these first, naming the field; a Save on its own refuses them too.
-    if (const auto refusal = checked ? refusalOf(values) : std::nullopt)
-        return {false, {}, refusal->english};
+    if (auto refusal = checked ? refusalOf(values) : std::nullopt) {
+        SaveOutcome refused = saveFailed(Id::Refused, {}, refusal->english);
+        refused.refusal = std::move(refusal);
+        return refused;
+    }
 
     set.workingCopy = fillTemplate(set.loadedTemplate, values);
     // Every value must come back from the script exactly as typed, or nothing is written.
-    if (const char *why = whyValuesAreNotCarried(set.workingCopy, *set.loadedTemplate, set.templateDocuments))
-        return {false, {}, why};
+    if (const auto why = whyValuesAreNotCarried(set.workingCopy, *set.loadedTemplate, set.templateDocuments))
+        return saveFailed(reasonOf(why->kind), {}, why->detail);
 
     const std::string path = outputPathFor(programFolder, values.title);
     if (path.empty())
-        return {false, {}, "the title does not name a file in the program folder"};
+        return saveFailed(Id::TitleNotAFileName, {}, "the title does not name a file in the program folder");
 
     // The pieces as they go out. UTF-8 text goes as it stands; anything else is encoded
     // whole first, so that a character the encoding cannot hold fails before a file is touched.
@@ -114,40 +166,47 @@ SaveOutcome saveUnguarded(TemplateSet &set, const FormValues &values, const std:
     } else {
         auto bytes = encodeText(set.workingCopy.text(), set.templateEncoding);
         if (!bytes)
-            return {false, {}, "a character has no place in the template's encoding"};
+            return saveFailed(Id::NotInEncoding, "Windows-1252", "a character has no place in the template's encoding");
         encoded = std::move(*bytes);
         pieces.push_back(encoded);
     }
     pieces.push_back("\r\n");
 
     // Made before the file is touched: once it is in place, nothing may fail any more.
-    SaveOutcome saved{true, path, {}};
+    SaveOutcome saved;
+    saved.ok = true;
+    saved.path = path;
     const auto result = writeFileAtomically(path, pieces);
     if (!result.ok)
-        return {false, {}, result.error};
+        return writeFailed(result, path, programFolder);
     return saved;
+}
+
+SaveOutcome saveGuarded(TemplateSet &set, const FormValues &values, const std::string &programFolder, bool checked)
+{
+    // Whatever went wrong: the output is renamed into place only once whole, so an earlier
+    // file of that name is as it was. The outcome then names no file, which needs no memory.
+    try {
+        return saveUnguarded(set, values, programFolder, checked);
+    } catch (const std::bad_alloc &) {
+        SaveOutcome outOfMemory;
+        outOfMemory.reason = messages::Id::OutOfMemory;
+        return outOfMemory;
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace
 
 SaveOutcome saveScript(TemplateSet &set, const FormValues &values, const std::string &programFolder)
 {
-    try {
-        return saveUnguarded(set, values, programFolder, true);
-    } catch (...) {
-        // Whatever went wrong, an allocation included: the output is renamed into place only
-        // once whole, so an earlier file of that name is as it was.
-        return {};
-    }
+    return saveGuarded(set, values, programFolder, true);
 }
 
 SaveOutcome saveScriptUnchecked(TemplateSet &set, const FormValues &values, const std::string &programFolder)
 {
-    try {
-        return saveUnguarded(set, values, programFolder, false);
-    } catch (...) {
-        return {};
-    }
+    return saveGuarded(set, values, programFolder, false);
 }
 
 } // namespace vantrel

@@ -2,6 +2,8 @@
 
 #include "generator/form_values.h"
 #include "generator/language.h"
+#include "generator/messages.h"
+#include "generator/settings.h"
 #include "generator/template_set.h"
 
 #include <array>
@@ -19,12 +21,23 @@ FormValues valuesAfterLoad(const TemplateSet &set, Language language = Language:
 
 struct SaveOutcome {
     bool ok = false;
-    std::string path;   // the written file, on success
-    std::string detail; // why it failed, for tests and diagnostics
+    std::string path; // the written file, on success
+    // Why it failed, as the author reads it: the reason and the file or folder it names.
+    // A default outcome is a failure whose cause is not known.
+    messages::Id reason = messages::Id::Unexpected;
+    std::string subject; // the file or folder the reason names
+    std::string cause;   // the system's own words, where the reason shows them
+    std::string detail;  // the particulars, in the program's and the system's words, for tests and diagnostics
+    // A value the settings' checks refuse: which setting, and why in both languages.
+    std::optional<Refusal> refusal;
 
-    // The one message the user sees for this outcome.
-    std::string message() const;
+    // The one message the user sees for this outcome: the written path, or the lead text of
+    // a failure above its reason.
+    std::string message(Language language = Language::Dutch) const;
 };
+
+// A Save that failed for `reason`.
+SaveOutcome saveFailed(messages::Id reason, std::string subject = {}, std::string detail = {});
 
 // The output path for a title, or empty when the title does not name a file in the folder.
 std::string outputPathFor(const std::string &programFolder, const std::string &title);

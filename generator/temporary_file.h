@@ -31,6 +31,10 @@ public:
 
     std::string causeText() const;
 
+    // The kind of the last failure, in the platform's terms.
+    enum class Cause { None, NotPermitted, Missing, NoSpace, InUse, IsFolder, NameTooLong, Other };
+    Cause cause() const;
+
 private:
     std::string name_;
     bool created_ = false;

@@ -12,7 +12,7 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev fonts-dejavu-extra
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
            lighttpd apache2 chromium postfix
            libcurl4-openssl-dev openssh-server openssh-client vsftpd curl
-           xdotool desktop-file-utils libglib2.0-bin
+           xdotool desktop-file-utils libglib2.0-bin openbox x11-utils
            at-spi2-core dbus-x11 python3-pyatspi
            tidy libperl-minimumversion-perl libperl-critic-perl perltidy
            mmdebstrap debian-archive-keyring
@@ -21,7 +21,7 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev fonts-dejavu-extra
 windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl libcurl4-openssl-dev libssh2-1
               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
               wine wine64 fonts-wine fonts-liberation fonts-dejavu-core fonts-dejavu-extra
-              zip unzip xvfb xauth imagemagick xdotool
+              zip unzip xvfb xauth imagemagick xdotool openbox x11-utils
               cups cups-client ghostscript)
 
 pkgs=("${build_pkgs[@]}")

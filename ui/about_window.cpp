@@ -3,6 +3,7 @@
 #include "ui/layout_tables.h"
 #include "ui/pictures.h"
 #include "ui/platform/controls.h"
+#include "ui/platform/window_registry.h"
 
 #include <QPushButton>
 
@@ -24,7 +25,7 @@ QFont designedFont(int pointSize, int weight)
 
 } // namespace
 
-AboutWindow::AboutWindow(WindowRegistry &)
+AboutWindow::AboutWindow(WindowRegistry &registry)
 {
     const auto &table = layout::kAboutWindow;
     setClientArea(this, table);
@@ -48,6 +49,13 @@ AboutWindow::AboutWindow(WindowRegistry &)
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
     ok->setFocus();
+
+    // Made after the English switch, it reads the language the author chose.
+    if (registry.language() == Language::English) {
+        setWindowTitle(QString::fromUtf8(table.english));
+        applyEnglishCaptions(table,
+                             [this](const char *name) { return findChild<QWidget *>(QString::fromLatin1(name)); });
+    }
 }
 
 } // namespace vantrel::ui

@@ -31,6 +31,9 @@ HelpWindow::HelpWindow(WindowRegistry &registry) : registry_(registry)
     text_->setTabChangesFocus(true);
     // Help is read, not edited in columns: long lines wrap at the box's edge.
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Read, selected and copied, by mouse or keyboard, and printed; never typed into.
+    text_->setReadOnly(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     auto *close = addControl<QPushButton>(this, table, "Command1");
     setCaption(close, QString::fromUtf8(table.control("Command1").text));
@@ -51,8 +54,11 @@ void HelpWindow::load()
     try {
         text_->loadFile(QString::fromStdString(joinPath(registry_.programFolder().toStdString(), kHelpFile)));
     } catch (const FileError &) {
-        showMessage(this, QString::fromUtf8(messages::kHelpNotFound));
+        messages::show(this, messages::Id::HelpNotFound, registry_.language());
     }
+    // A help window opened again after the English switch speaks English too.
+    if (registry_.language() == Language::English)
+        writeEnglishCaptions();
 }
 
 void HelpWindow::writeEnglishCaptions()
@@ -66,7 +72,7 @@ void HelpWindow::printText()
     try {
         printOnDefaultPrinter(text_->text());
     } catch (const PrinterError &) {
-        showMessage(this, QString::fromUtf8(messages::kPrinterNotFound));
+        messages::show(this, messages::Id::PrinterNotFound, registry_.language());
     }
 }
 

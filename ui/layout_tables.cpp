@@ -75,7 +75,7 @@ const Control kAboutControls[] = {
     {Kind::Picture, "Image1", kAboutWindowName, -1, {120, 360, 480, 480}, "", {.accessibleName = "i"}},
     {Kind::Label, "Label1", kAboutWindowName, -1, {840, 240, 5055, 735}, "Vantrel"},
     {Kind::Label, "Label2", kAboutWindowName, -1, {2040, 720, 1455, 375}, "V 1.1"},
-    {Kind::Label, "Label3", kAboutWindowName, -1, {720, 1200, 5175, 255}, "Geschreven door Brennock scripting"},
+    {Kind::Label, "Label3", kAboutWindowName, -1, {720, 1200, 5175, 255}, "Geschreven door Brennock scripting", {.english = "Written by Brennock scripting"}},
     {Kind::Label, "Label4", kAboutWindowName, -1, {0, 1920, 5175, 255}, "Copyright (c) 2026 Brennock scripting"},
     {Kind::Button, "Command1", kAboutWindowName, -1, {6120, 3600, 1215, 375}, "Ok"},
 };
@@ -108,7 +108,7 @@ constexpr const char *kFocus[] = {
 } // namespace
 
 const Window kMainWindow{kMainWindowName, "Brennock scripting Vantrel", 8085, 8040, kMainControls, kMainTabs};
-const Window kAboutWindow{kAboutWindowName, "Informatie", 7440, 4035, kAboutControls};
+const Window kAboutWindow{kAboutWindowName, "Informatie", 7440, 4035, kAboutControls, {}, "Information"};
 const Window kHelpWindow{kHelpWindowName, "Help", 6975, 5805, kHelpControls};
 const Window kStartupWindow{kStartupWindowName, "Select your language", 4680, 1920, kStartupControls};
 

@@ -1,6 +1,5 @@
 #include "ui/main_window.h"
 
-#include "generator/messages.h"
 #include "generator/script_writer.h"
 #include "ui/about_window.h"
 #include "ui/help_window.h"
@@ -116,6 +115,17 @@ int depthOf(const layout::Window &design, const layout::Control &c)
     return depth;
 }
 
+// The designed client area, grown where a control on the window itself reaches past its
+// edge: the Save button ends 15 twips below the designed area and must be seen whole.
+QSize clientAreaHolding(const layout::Window &design)
+{
+    QSize size = toPixels(design.clientWidth, design.clientHeight);
+    for (const auto &c : design.controls)
+        if (c.container == std::string_view(design.name))
+            size = size.expandedTo(QSize(toPixels(c.rect).right() + 1, toPixels(c.rect).bottom() + 1));
+    return size;
+}
+
 } // namespace
 
 QWidget *MainWindow::named(const char *name) const
@@ -139,9 +149,10 @@ MainWindow::MainWindow(WindowRegistry &registry, const layout::Window &design) :
     white.setColor(QPalette::Window, Qt::white);
     client->setPalette(white);
     client->setAutoFillBackground(true);
-    client->setFixedSize(toPixels(design.clientWidth, design.clientHeight));
+    client->setFixedSize(clientAreaHolding(design));
     setCentralWidget(client);
-    // The window keeps the size of its client area plus the menu bar.
+    // The window keeps the size of its client area plus the menu bar: the bar adds its own
+    // height above the client area, whatever the platform makes it, and takes none from it.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     createControls(design);
@@ -316,12 +327,20 @@ void MainWindow::nameControls(const layout::Window &design)
             named(c.name)->setAccessibleName(QString::fromUtf8(c.facts.accessibleName));
     }
     nameDefaultBoxes();
-    errorText_ = QString::fromUtf8(vantrel::messages::kError);
+    prepareOutOfMemoryText();
+}
+
+void MainWindow::prepareOutOfMemoryText()
+{
+    SaveOutcome outOfMemory;
+    outOfMemory.reason = messages::Id::OutOfMemory;
+    outOfMemoryText_ = QString::fromStdString(outOfMemory.message(language()));
 }
 
 void MainWindow::writeEnglishCaptions()
 {
-    language_ = Language::English;
+    registry_.setLanguage(Language::English);
+    prepareOutOfMemoryText();
     for (std::size_t i = 0; i < design_->tabs.size(); ++i)
         if (const char *english = design_->tabs[i].english)
             tabs_->setTabCaption(static_cast<qint16>(i), QString::fromUtf8(english));
@@ -391,26 +410,27 @@ void MainWindow::load()
     } catch (const std::bad_alloc &) {
     }
     if (!loaded)
-        showMessage(this, QString::fromUtf8(messages::kTemplatesNotFound));
+        messages::show(this, messages::Id::TemplatesNotFound, language());
 }
 
 void MainWindow::save()
 {
-    // A failure before the script is in place shows the error: the generator turns every
-    // failure of its own into the outcome and leaves an earlier file as it was; here only
-    // reading the fields and making the texts can fail, for want of memory. The success
-    // text is made before the file is written.
-    QString shown = errorText_;
+    // The generator turns every failure of its own into the outcome, with its reason, and
+    // leaves an earlier file as it was; here only reading the fields and making the texts
+    // can fail, for want of memory. The success text is made before the file is written.
+    QString shown = outOfMemoryText_;
     try {
         FormValues values = FormValues::designed(); // settings without a control keep their defaults
         for (const auto &read : saveReaders_)
             read(values);
         const std::string folder = registry_.programFolder().toStdString();
-        const QString savedText = QString::fromUtf8(vantrel::messages::kSavedAs) +
-                                  QString::fromStdString(outputPathFor(folder, values.title));
+        SaveOutcome expected;
+        expected.ok = true;
+        expected.path = outputPathFor(folder, values.title);
+        const QString savedText = QString::fromStdString(expected.message(language()));
         const SaveOutcome outcome = saveScript(templates_, values, folder);
+        shown = outcome.ok ? savedText : QString::fromStdString(outcome.message(language()));
         if (outcome.ok) {
-            shown = savedText;
             savedScript_ = QString::fromStdString(outcome.path);
             savedRecipient_ = QString::fromStdString(values.recipient);
         }
@@ -423,13 +443,13 @@ void MainWindow::save()
 void MainWindow::publishSavedScript()
 {
     if (savedScript_.isEmpty()) {
-        showMessage(this, QString::fromUtf8(messages::kSaveBeforePublish));
+        messages::show(this, messages::Id::SaveBeforePublish, language());
         return;
     }
     // The site's own address receives the test message; the field holds it as Perl text.
     QString address = savedRecipient_.section(QLatin1Char(','), 0, 0).trimmed();
     address.replace(QStringLiteral("\\@"), QStringLiteral("@"));
-    auto *window = new PublishWindow(savedScript_, language_, address, this);
+    auto *window = new PublishWindow(savedScript_, language(), address, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }

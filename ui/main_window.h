@@ -43,8 +43,9 @@ public:
     // have one, before the window is first shown.
     void writeEnglishCaptions();
 
-    // The language the author chose: English once the English switch has run.
-    Language language() const { return language_; }
+    // The language the author chose: English once the English switch has run. The registry
+    // keeps it, for the windows made later.
+    Language language() const { return registry_.language(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,7 +77,6 @@ private:
 
     WindowRegistry &registry_;
     const layout::Window *design_;
-    Language language_ = Language::Dutch;
     TemplateSet templates_;
     // Every control by its designer name; only the build looks names up.
     QHash<QString, QWidget *> controls_;
@@ -101,8 +101,10 @@ private:
     // The script the last Save wrote, and the recipient it was written with.
     QString savedScript_;
     QString savedRecipient_;
-    // Shown when a Save fails; made beforehand, so that showing it needs no memory.
-    QString errorText_;
+    // Shown when a Save runs out of memory; made beforehand in the author's language, so that
+    // showing it needs none.
+    QString outOfMemoryText_;
+    void prepareOutOfMemoryText();
     // The box that shows each template slot.
     std::array<RichTextBox *, TemplateSet::SlotCount> templateBoxes_{};
 

@@ -1,11 +1,19 @@
 #pragma once
 
-// The windows' fixed Dutch messages; they stay Dutch in both interface languages.
+#include "generator/language.h"
+#include "generator/messages.h"
+#include "ui/platform/message_box.h"
+
+#include <QString>
+#include <QWidget>
+
+// The windows' messages: the one table's texts, in the language the author chose.
 namespace vantrel::ui::messages {
 
-inline constexpr const char *kTemplatesNotFound = "Hoofdbestand niet gevonden!";
-inline constexpr const char *kHelpNotFound = "Help database niet gevonden";
-inline constexpr const char *kPrinterNotFound = "Printer niet gevonden";
-inline constexpr const char *kSaveBeforePublish = "Sla het script eerst op.";
+using vantrel::messages::Id;
+
+inline QString textOf(Id id, Language language) { return QString::fromUtf8(vantrel::messages::text(id, language)); }
+
+inline void show(QWidget *parent, Id id, Language language) { showMessage(parent, textOf(id, language)); }
 
 } // namespace vantrel::ui::messages

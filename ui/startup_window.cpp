@@ -102,6 +102,8 @@ void StartupWindow::openInEnglish()
 
 void StartupWindow::writeEnglishCaptions()
 {
+    // The language first, so that the messages of the Loads below are English too.
+    registry_.setLanguage(Language::English);
     // The first write to a window creates it hidden and runs its Load: the main window
     // first, then the help window, whose Load may show a message meanwhile.
     registry_.touch<MainWindow>()->writeEnglishCaptions();

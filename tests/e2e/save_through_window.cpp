@@ -110,7 +110,8 @@ int main(int argc, char **argv)
 
     if (messages.size() != 1)
         return fail(QString("Save showed %1 messages: %2").arg(messages.size()).arg(messages.join(" | ")));
-    const QString prefix = QString::fromUtf8(vantrel::messages::kSavedAs);
+    const QString prefix =
+        QString::fromUtf8(vantrel::messages::text(vantrel::messages::Id::SavedAs, vantrel::Language::Dutch));
     if (!messages.first().startsWith(prefix))
         return fail("Save said: " + messages.first());
     const QString path = messages.first().mid(prefix.size());

@@ -101,7 +101,7 @@ void TestFailures::saveSurvivesAnyFailedAllocation()
             break;
         }
         QVERIFY2(!outcome.ok, qPrintable(QString("allocation %1").arg(n)));
-        QCOMPARE(QString::fromStdString(outcome.message()), QString(messages::kError));
+        QCOMPARE(outcome.reason, messages::Id::OutOfMemory);
         QCOMPARE(readFile(f.dir.filePath("form.cgi")), earlier);
         QCOMPARE(f.files(), files); // no half-written file left beside it
     }

@@ -367,7 +367,7 @@ void TestGeneratedInput::everyFieldSetRunsOrIsRefused()
         const QString what = QString("case %1 (seed %2): %3").arg(n).arg(seed).arg(planted.join("; "));
         if (!planted.isEmpty()) {
             QVERIFY2(!outcome.ok, qPrintable(what + " was saved"));
-            QCOMPARE(QString::fromStdString(outcome.message()), QString(messages::kError));
+            QVERIFY(outcome.message().starts_with(messages::text(messages::Id::Error, Language::Dutch)));
             QCOMPARE(readFile(script), QByteArray("earlier"));
             ++refused;
             continue;

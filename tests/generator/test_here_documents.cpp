@@ -102,7 +102,7 @@ void TestHereDocuments::valueChecksFollowTheRealDocument()
     filled.selectFirst("VALUE");
     filled.replaceSelection(value.toStdString());
     const auto documents = findHereDocuments(script);
-    QCOMPARE(whyValuesAreNotCarried(filled, script, documents) == nullptr, carried);
+    QCOMPARE(!whyValuesAreNotCarried(filled, script, documents), carried);
 }
 
 QTEST_APPLESS_MAIN(TestHereDocuments)

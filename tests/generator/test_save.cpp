@@ -22,6 +22,15 @@ using namespace vantrel;
 using Edit = std::function<void(FormValues &)>;
 Q_DECLARE_METATYPE(Edit)
 
+// A Save that fails: what the case changes in the program folder before the load, and in
+// the values or the folder the Save writes to afterwards.
+struct Failing {
+    std::function<void(const QString &folder)> beforeLoad;
+    std::function<void(FormValues &, std::string &folder)> beforeSave;
+};
+Q_DECLARE_METATYPE(Failing)
+Q_DECLARE_METATYPE(vantrel::messages::Id)
+
 namespace {
 
 const QByteArray kHeader = "<h1>Kop</h1>\n<p>regel</p>\n";
@@ -107,6 +116,24 @@ struct Folder {
 // A path as the program shows it: with the platform's separator throughout.
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// A template that keeps its values in here-documents and prints them back. Header and
+// subject chomped, footer as it stands, the rest with the line end of their line.
+QByteArray hereDocumentTemplate()
+{
+    return "#!/usr/bin/perl\n"
+           "use strict;\n"
+           "chomp(my $h = <<'T_HEADER');\n" +
+           kHeader +
+           "\nT_HEADER\n"
+           "my $f = <<'T_FOOTER';\n" +
+           kFooter +
+           "T_FOOTER\n"
+           "chomp(my $s = <<'T_SUBJECT');\nForm Results\nT_SUBJECT\n"
+           "my $t = <<\"T_THANKS\";\nBDank u wel voor uw medewerking.\nT_THANKS\n"
+           "my $m = <<~T_MAIL;\n    /usr/sbin/sendmail\n    T_MAIL\n"
+           "binmode STDOUT;\nprint join(\"\\0\", $h, $f, $s, $t, $m);\n";
+}
+
 QByteArray replaced(QByteArray text, const std::vector<std::pair<QByteArray, QByteArray>> &edits)
 {
     for (const auto &[from, to] : edits) {
@@ -140,6 +167,8 @@ private slots:
     void scriptIsExecutable();
     void valuesComeBackFromPerlOrNothingIsWritten_data();
     void valuesComeBackFromPerlOrNothingIsWritten();
+    void eachFailureSaysWhy_data();
+    void eachFailureSaysWhy();
 };
 
 void TestSave::rows_data()
@@ -387,7 +416,8 @@ void TestSave::incompleteLoad()
 
     const auto save = saveScript(f.set, f.values(), f.folder());
     QVERIFY(!save.ok);
-    QCOMPARE(QString::fromStdString(save.message()), QString(messages::kError));
+    QCOMPARE(save.reason, messages::Id::TemplatesIncomplete);
+    QCOMPARE(QString::fromStdString(save.subject), shown(f.path() + "/" + firstFailed));
     QCOMPARE(cgiFiles(f.path()),
              QStringList{missing.contains("mailer.cgi") ? QStringList{} : QStringList{"mailer.cgi"}});
 }
@@ -420,7 +450,7 @@ void TestSave::titlesOutsideTheFolderFail()
     QVERIFY(f.load().ok);
     const auto outcome = saveScript(f.set, f.values(title), f.folder());
     QVERIFY(!outcome.ok);
-    QCOMPARE(QString::fromStdString(outcome.message()), "Er is een fout opgetreden");
+    QVERIFY(outcome.message().starts_with("Er is een fout opgetreden\n\n"));
     QCOMPARE(cgiFiles(f.path()), QStringList{"mailer.cgi"});
     QVERIFY(QDir(f.path() + "/sub").isEmpty());
 }
@@ -594,20 +624,7 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
 {
     QFETCH(Edit, edit);
     QFETCH(bool, carried);
-    // Header and subject chomped, footer as it stands, the rest with the line end of their line.
-    const QByteArray tmpl = "#!/usr/bin/perl\n"
-                            "use strict;\n"
-                            "chomp(my $h = <<'T_HEADER');\n" +
-                            kHeader +
-                            "\nT_HEADER\n"
-                            "my $f = <<'T_FOOTER';\n" +
-                            kFooter +
-                            "T_FOOTER\n"
-                            "chomp(my $s = <<'T_SUBJECT');\nForm Results\nT_SUBJECT\n"
-                            "my $t = <<\"T_THANKS\";\nBDank u wel voor uw medewerking.\nT_THANKS\n"
-                            "my $m = <<~T_MAIL;\n    /usr/sbin/sendmail\n    T_MAIL\n"
-                            "binmode STDOUT;\nprint join(\"\\0\", $h, $f, $s, $t, $m);\n";
-    Folder f(tmpl);
+    Folder f(hereDocumentTemplate());
     QVERIFY(f.load().ok);
     auto v = f.values();
     QVERIFY(saveScript(f.set, v, f.folder()).ok);
@@ -616,7 +633,7 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
     const auto outcome = saveScript(f.set, v, f.folder());
     QCOMPARE(outcome.ok, carried);
     if (!carried) {
-        QCOMPARE(QString::fromStdString(outcome.message()), QString(messages::kError));
+        QVERIFY(outcome.message().starts_with(messages::text(messages::Id::Error, Language::Dutch)));
         QCOMPARE(readFile(f.path() + "/form.cgi"), earlier);
         return;
     }
@@ -633,6 +650,112 @@ void TestSave::valuesComeBackFromPerlOrNothingIsWritten()
                                      QByteArray::fromStdString(v.thanks) + "\n",
                                      QByteArray::fromStdString(v.mailProgram) + "\n"};
     QCOMPARE(read, typed);
+}
+
+void TestSave::eachFailureSaysWhy_data()
+{
+    using messages::Id;
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<Id>("reason");
+    // What the message names: a file or folder of the program's folder ("/name"), or a text.
+    QTest::addColumn<QString>("names");
+
+    const auto none = [](const QString &) {};
+    const auto keep = [](FormValues &, std::string &) {};
+    const auto template_ = [](const QByteArray &tmpl) {
+        return [tmpl](const QString &folder) { writeFile(folder + "/mailer.cgi", tmpl); };
+    };
+    QTest::newRow("folder gone") << Failing{none, [](FormValues &, std::string &folder) { folder += "/gone"; }}
+                                 << Id::FolderNotWritable << "/gone";
+    QTest::newRow("a folder in the script's place")
+        << Failing{[](const QString &folder) { QFile::remove(folder + "/form.cgi") && QDir(folder).mkdir("form.cgi"); },
+                   keep}
+        << Id::TargetInTheWay << "/form.cgi";
+    QTest::newRow("title too long for a file name")
+        << Failing{none, [](FormValues &v, std::string &) { v.title = std::string(300, 'x'); }} << Id::NameTooLong
+        << "";
+    QTest::newRow("template gone") << Failing{[](const QString &folder) { QFile::remove(folder + "/mailer.cgi"); },
+                                              keep}
+                                   << Id::TemplatesIncomplete << "/mailer.cgi";
+    // The settings' checks refuse these before anything is written; the refusal names the setting.
+    QTest::newRow("title with a folder") << Failing{none, [](FormValues &v, std::string &) { v.title = "sub/form"; }}
+                                         << Id::Refused << "";
+    QTest::newRow("line break in a one-line field")
+        << Failing{none, [](FormValues &v, std::string &) { v.subject = "a\nb"; }} << Id::Refused << "";
+    QTest::newRow("interpreter without #!")
+        << Failing{none, [](FormValues &v, std::string &) { v.perlLine = "/usr/bin/perl"; }} << Id::NoInterpreterLine
+        << "";
+    QTest::newRow("character outside Windows-1252")
+        << Failing{template_(fixtureTemplate() + "# caf\xe9\n"),
+                   [](FormValues &v, std::string &) { v.subject = "\xe6\xbc\xa2"; }}
+        << Id::NotInEncoding << "Windows-1252";
+    QTest::newRow("sigil in an interpolating document")
+        << Failing{template_(hereDocumentTemplate()), [](FormValues &v, std::string &) { v.thanks = "5 $"; }}
+        << Id::InterpolatedValue << "";
+    QTest::newRow("a line that ends its document")
+        << Failing{template_(hereDocumentTemplate()), [](FormValues &v, std::string &) { v.subject = "T_SUBJECT"; }}
+        << Id::ValueBreaksScript << "";
+    // The default header starts on the line that opens a document and runs into its body.
+    QTest::newRow("template changed around a value")
+        << Failing{template_("#!/usr/bin/perl\nprint <<'T_X'; # " + kHeader + "T_X\n" + kFooter),
+                   [](FormValues &v, std::string &) { v.editedHeader = "<p>anders</p>\n"; }}
+        << Id::TemplateShape << "";
+#ifndef _WIN32
+    QTest::newRow("disk full") << Failing{none,
+                                          [](FormValues &, std::string &) {
+                                              // The file size limit makes write() fail as a full disk does.
+                                              signal(SIGXFSZ, SIG_IGN);
+                                              rlimit small{};
+                                              getrlimit(RLIMIT_FSIZE, &small);
+                                              small.rlim_cur = 64;
+                                              setrlimit(RLIMIT_FSIZE, &small);
+                                          }}
+                               << Id::DiskFull << "/form.cgi";
+#endif
+}
+
+void TestSave::eachFailureSaysWhy()
+{
+    QFETCH(Failing, failing);
+    QFETCH(messages::Id, reason);
+    QFETCH(QString, names);
+    Folder f;
+    writeFile(f.path() + "/form.cgi", "earlier");
+    failing.beforeLoad(f.path());
+    f.load();
+    FormValues v = f.values();
+    std::string folder = f.folder();
+#ifndef _WIN32
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+#endif
+    failing.beforeSave(v, folder);
+    const auto outcome = saveScript(f.set, v, folder);
+#ifndef _WIN32
+    setrlimit(RLIMIT_FSIZE, &old);
+#endif
+
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.reason, reason);
+    if (names.startsWith('/'))
+        names = shown(f.path() + names);
+    QCOMPARE(QString::fromStdString(outcome.subject), names);
+    // The lead text, then the reason in the author's language, naming the file or folder.
+    const QString dutch = QString::fromStdString(outcome.message(Language::Dutch));
+    const QString english = QString::fromStdString(outcome.message(Language::English));
+    QVERIFY2(dutch.startsWith("Er is een fout opgetreden\n\n"), qPrintable(dutch));
+    QVERIFY2(english.startsWith("An error occurred\n\n"), qPrintable(english));
+    const auto named = [&](Language language) {
+        return outcome.refusal ? outcome.refusal->reason(language) : outcome.subject;
+    };
+    QCOMPARE(dutch.mid(27), QString::fromUtf8(messages::format(reason, Language::Dutch, {named(Language::Dutch)})));
+    QCOMPARE(english.mid(19),
+             QString::fromUtf8(messages::format(reason, Language::English, {named(Language::English)})));
+    QCOMPARE(outcome.refusal.has_value(), reason == messages::Id::Refused);
+    QVERIFY(!dutch.contains('%') && !english.contains('%'));
+    QVERIFY(dutch.contains(names) && english.contains(names));
+    if (QFileInfo(f.path() + "/form.cgi").isFile())
+        QCOMPARE(readFile(f.path() + "/form.cgi"), QByteArray("earlier"));
 }
 
 QTEST_APPLESS_MAIN(TestSave)

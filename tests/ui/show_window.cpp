@@ -1,7 +1,8 @@
 // Shows one of the program's windows for a look or a screenshot:
-//   show_window startup|main|help|about [PROGRAM_FOLDER]
+//   show_window startup|main|help|about [PROGRAM_FOLDER] [--english]
 //   show_window publish nl|en SCRIPT
-// The folder defaults to the program's own (the built data files).
+// The folder defaults to the program's own (the built data files); --english shows the window
+// as it is after the start-up window's English switch.
 #include "ui/about_window.h"
 #include "ui/help_window.h"
 #include "ui/main_window.h"
@@ -16,12 +17,17 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+    const bool english = args.removeAll(QStringLiteral("--english")) > 0;
     const QString which = args.value(1, QStringLiteral("startup"));
     QString folder = args.value(2);
     if (folder.isEmpty())
         folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
     vantrel::ui::WindowRegistry registry(folder);
+    if (english) {
+        registry.touch<vantrel::ui::MainWindow>()->writeEnglishCaptions();
+        registry.touch<vantrel::ui::HelpWindow>()->writeEnglishCaptions();
+    }
     if (which == u"startup")
         registry.show<vantrel::ui::StartupWindow>();
     else if (which == u"main")
@@ -36,7 +42,7 @@ int main(int argc, char *argv[])
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     } else {
-        std::fprintf(stderr, "usage: show_window startup|main|help|about [PROGRAM_FOLDER]\n");
+        std::fprintf(stderr, "usage: show_window startup|main|help|about [PROGRAM_FOLDER] [--english]\n");
         return 2;
     }
     return QApplication::exec();

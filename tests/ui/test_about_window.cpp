@@ -14,6 +14,8 @@ class TestAboutWindow : public QObject {
     Q_OBJECT
 private slots:
     void designedTextsAndPlaces();
+    void textsInTheChosenLanguage_data();
+    void textsInTheChosenLanguage();
     void fontsAreTheNearestInstalledFaces();
     void versionLiesInFrontOfTheName();
     void onlyOkTakesTheFocus();
@@ -46,6 +48,42 @@ void TestAboutWindow::designedTextsAndPlaces()
     QCOMPARE(sign.size(), QSize(32, 32));
     QVERIFY(!about->windowIcon().isNull());
     QCOMPARE(about->windowIcon().pixmap(32, 32).toImage().pixelColor(16, 4), sign.toImage().pixelColor(16, 4));
+}
+
+void TestAboutWindow::textsInTheChosenLanguage_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("byLine");
+    QTest::newRow("Dutch") << false << "Informatie"
+                           << "Geschreven door Brennock scripting";
+    QTest::newRow("English") << true << "Information"
+                             << "Written by Brennock scripting";
+}
+
+void TestAboutWindow::textsInTheChosenLanguage()
+{
+    QFETCH(bool, english);
+    QFETCH(QString, title);
+    QFETCH(QString, byLine);
+    ui::WindowRegistry registry(QDir::tempPath());
+    if (english)
+        registry.setLanguage(Language::English);
+    auto *about = registry.show<ui::AboutWindow>();
+    QCOMPARE(about->windowTitle(), title);
+    QCOMPARE(ui::caption(child(about, "Label3")), byLine);
+    // The name, the version, the copyright line and "Ok" read the same in both.
+    const std::pair<const char *, const char *> same[] = {{"Label1", "Vantrel"},
+                                                          {"Label2", "V 1.1"},
+                                                          {"Label4", "Copyright (c) 2026 Brennock scripting"},
+                                                          {"Command1", "Ok"}};
+    for (const auto &[name, text] : same)
+        QCOMPARE(ui::caption(child(about, name)), QString::fromLatin1(text));
+    // Every text still fits its designed box.
+    for (const char *name : {"Label1", "Label2", "Label3", "Label4"}) {
+        auto *label = child<QLabel>(about, name);
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height() || !label->wordWrap(), name);
+    }
 }
 
 void TestAboutWindow::fontsAreTheNearestInstalledFaces()

@@ -3,13 +3,20 @@
 #include "ui/platform/window_registry.h"
 #include "window_test_support.h"
 
+#include <QClipboard>
 #include <QGroupBox>
+#include <QMouseEvent>
+#include <QTextCursor>
+
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 
 using namespace vantrel;
 using vantrel::test::child;
 using vantrel::test::helpText;
+
+Q_DECLARE_METATYPE(std::function<void(QWidget *)>)
 
 namespace {
 const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
@@ -21,6 +28,8 @@ class TestHelpWindow : public QObject {
 private slots:
     void designedTextsAndPlaces();
     void focusOrder();
+    void helpTextIsReadNotTyped_data();
+    void helpTextIsReadNotTyped();
     void readsTheHelpTextWhenCreated();
     void missingHelpTextOpensEmptyWithOneMessage();
     void showingAgainReadsNothing();
@@ -64,6 +73,65 @@ void TestHelpWindow::focusOrder()
         QCOMPARE(QApplication::focusWidget()->objectName(), order[i]);
     }
     QVERIFY(!helpText(help).contains(u'\t'));
+}
+
+void TestHelpWindow::helpTextIsReadNotTyped_data()
+{
+    // What a user does in the box; then what it holds and what is selected.
+    QTest::addColumn<std::function<void(QWidget *)>>("act");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("typing") << std::function<void(QWidget *)>([](QWidget *box) { QTest::keyClicks(box, "xyz"); })
+                            << QString();
+    QTest::newRow("delete and backspace") << std::function<void(QWidget *)>([](QWidget *box) {
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClick(box, Qt::Key_Backspace);
+    }) << QString();
+    QTest::newRow("paste") << std::function<void(QWidget *)>([](QWidget *box) {
+        QApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    }) << QString();
+    QTest::newRow("select by keyboard") << std::function<void(QWidget *)>([](QWidget *box) {
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    }) << QStringLiteral("Hulp");
+    QTest::newRow("select all") << std::function<void(QWidget *)>([](QWidget *box) {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    }) << QStringLiteral("Hulp bij het formulier.\u2029Tweede regel.");
+    QTest::newRow("select by mouse") << std::function<void(QWidget *)>([](QWidget *box) {
+        auto *edit = qobject_cast<QPlainTextEdit *>(box);
+        QWidget *view = edit->viewport();
+        QTextCursor end = edit->textCursor();
+        end.setPosition(4);
+        const QPoint from = edit->cursorRect(edit->textCursor()).center() - QPoint(2, 0);
+        const QPoint to = edit->cursorRect(end).center();
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    }) << QStringLiteral("Hulp");
+}
+
+void TestHelpWindow::helpTextIsReadNotTyped()
+{
+    QFETCH(std::function<void(QWidget *)>, act);
+    QFETCH(QString, selected);
+    test::ProgramFolder folder;
+    folder.write("readme.txt", "Hulp bij het formulier.\nTweede regel.");
+    ui::WindowRegistry registry(folder.path());
+    auto *help = registry.show<ui::HelpWindow>();
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    auto *box = child<ui::RichTextBox>(help, "RichTextBox1");
+    box->setFocus();
+    QVERIFY(box->hasFocus());
+    const QString before = helpText(help);
+    act(box);
+    QCOMPARE(helpText(help), before);
+    QCOMPARE(box->textCursor().selectedText(), selected);
+    // Whatever is selected can be copied out.
+    if (!selected.isEmpty()) {
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString(selected).replace(QChar(0x2029), u'\n'));
+    }
 }
 
 void TestHelpWindow::readsTheHelpTextWhenCreated()

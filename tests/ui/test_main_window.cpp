@@ -326,9 +326,10 @@ void TestMainWindow::clientAreaAndMenuBar()
     MainWindow *w = program.shown();
     QVERIFY(w);
     QWidget *client = w->centralWidget();
-    QCOMPARE(client->size(), QSize(539, 536));
+    // The designed 8085 x 8040 twips, one pixel taller for the Save button's lower edge.
+    QCOMPARE(client->size(), QSize(539, 537));
     QCOMPARE(client->y(), w->menuBar()->geometry().bottom() + 1);
-    QCOMPARE(w->size(), QSize(539, 536 + w->menuBar()->height()));
+    QCOMPARE(w->size(), QSize(539, 537 + w->menuBar()->height()));
     QCOMPARE(w->minimumSize(), w->maximumSize());
 
     const QList<QAction *> bar = w->menuBar()->actions();
@@ -551,8 +552,8 @@ void TestMainWindow::saveWritesTheFieldsAsTyped()
 
     click(w, "Command2");
     const QString path = program.dir.filePath(title + ".cgi");
-    QCOMPARE(program.messages,
-             QStringList{QString::fromUtf8(vantrel::messages::kSavedAs) + QDir::toNativeSeparators(path)});
+    QCOMPARE(program.messages, QStringList{messages::textOf(messages::Id::SavedAs, vantrel::Language::Dutch) +
+                                           QDir::toNativeSeparators(path)});
     QFile out(path);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QCOMPARE(out.readAll(), expected);
@@ -568,7 +569,8 @@ void TestMainWindow::saveFailureShowsTheErrorMessage()
     QVERIFY(w);
     typeInto(w, "Text9", "map/script");
     click(w, "Command2");
-    QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::messages::kError)});
+    QCOMPARE(program.messages.size(), 1);
+    QVERIFY(program.messages[0].startsWith(messages::textOf(messages::Id::Error, vantrel::Language::Dutch) + u'\n'));
     QCOMPARE(QDir(program.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(),
              4);
 }
@@ -584,7 +586,8 @@ void TestMainWindow::publishTakesTheScriptTheLastSaveWrote()
     QAction *publishItem = w->findChild<QAction *>(QStringLiteral("miPublish"));
     QVERIFY(publishItem);
     publishItem->trigger();
-    QCOMPARE(program.messages, QStringList{QString::fromUtf8(messages::kSaveBeforePublish)});
+    QCOMPARE(program.messages,
+             QStringList{messages::textOf(messages::Id::SaveBeforePublish, vantrel::Language::Dutch)});
     QVERIFY(!w->findChild<QDialog *>(QStringLiteral("frmPublish")));
 
     typeInto(w, "Text1", "site\\@example.org, sales@example.org");
@@ -629,7 +632,7 @@ void TestMainWindow::templateLoadFailure()
     QCOMPARE(program.messages.size(), messageCount);
     QVERIFY(!w->isVisible());
     if (messageCount)
-        QCOMPARE(program.messages[0], QString::fromUtf8(vantrel::ui::messages::kTemplatesNotFound));
+        QCOMPARE(program.messages[0], messages::textOf(messages::Id::TemplatesNotFound, vantrel::Language::Dutch));
 
     const std::pair<const char *, QByteArray> boxes[] = {{"RichTextBox3", kHeader},
                                                          {"RichTextBox4", kFooter},
@@ -673,7 +676,8 @@ void TestMainWindow::templateThatIsNoFile()
 #endif
     // Refused at once: the window neither waits on the pipe nor opens without the message.
     MainWindow *w = program.main();
-    QCOMPARE(program.messages, QStringList{QString::fromUtf8(vantrel::ui::messages::kTemplatesNotFound)});
+    QCOMPARE(program.messages,
+             QStringList{messages::textOf(messages::Id::TemplatesNotFound, vantrel::Language::Dutch)});
     QCOMPARE(boxText(w, "RichTextBox3"), QString::fromUtf8(kHeader));
     QCOMPARE(boxText(w, "RichTextBox5"), QString());
     QVERIFY(program.shown() == w);

@@ -218,24 +218,23 @@ void TestPrinting::printsWhatTheBoxHoldsOnTheDefaultPrinter()
     test::MessageLog log;
     ui::WindowRegistry registry(folder.path());
     auto *help = registry.show<ui::HelpWindow>();
-    auto *box = child<ui::RichTextBox>(help, "RichTextBox1");
     // What is printed is the box as it stands, not the file read again.
-    box->moveCursor(QTextCursor::End);
-    QTest::keyClicks(box, QStringLiteral("Regel getypt na het laden"));
+    folder.write("readme.txt", "Een later veranderd bestand\n");
 
     QTest::mouseClick(child(help, "Command2"), Qt::LeftButton);
     QVERIFY2(log.messages.isEmpty(), qPrintable(log.messages.join(u'|')));
     QTRY_COMPARE_WITH_TIMEOUT(jobsOf("helpdesk").size(), 1, 30000);
 #ifdef _WIN32
-    // Through Wine's PostScript driver, under the document's name; three lines of ink.
+    // Through Wine's PostScript driver, under the document's name, with ink on the page.
     const QByteArray job = jobBytes(jobsOf("helpdesk").first());
     QVERIFY(job.startsWith("%!PS"));
     QVERIFY(job.contains("%%Title: Vantrel help"));
     QVERIFY2(inkOf(jobsOf("helpdesk").first()) > 0.001, qPrintable(QString::number(inkOf(jobsOf("helpdesk").first()))));
 #else
     const QString printed = printedText(jobsOf("helpdesk").first());
-    for (const char *line : {"Vantrel helptekst", "Tweede regel van de hulp", "Regel getypt na het laden"})
+    for (const char *line : {"Vantrel helptekst", "Tweede regel van de hulp"})
         QVERIFY2(printed.contains(QString::fromLatin1(line)), qPrintable(printed));
+    QVERIFY2(!printed.contains(QStringLiteral("veranderd")), qPrintable(printed));
 #endif
     QVERIFY(jobsOf("other").isEmpty());
     QVERIFY(help->isVisible());

@@ -33,6 +33,9 @@ namespace {
 
 const QString kTemplatesMissing = QStringLiteral("Hoofdbestand niet gevonden!");
 const QString kHelpMissing = QStringLiteral("Help database niet gevonden");
+// The same messages once English is chosen.
+const QString kTemplatesMissingInEnglish = QStringLiteral("Template file not found!");
+const QString kHelpMissingInEnglish = QStringLiteral("Help file not found");
 const QStringList kTemplateFiles = {"header.txt", "footer.txt", "mailer.cgi"};
 
 QString tabCaption(const ui::MainWindow *main, qint16 tab) { return test::mainTabStrip(main)->tabCaption(tab); }
@@ -85,7 +88,7 @@ private slots:
     void dutchOpenings();
     void englishSwitchWritesEveryCaption();
     void englishLeavesTheRestAsDesigned();
-    void helpAfterEnglishShowsTheHiddenWindowThenDutchAnew();
+    void helpAfterEnglishShowsTheHiddenWindowThenEnglishAnew();
     void templateMessageOnceWhicheverLanguage_data();
     void templateMessageOnceWhicheverLanguage();
     void helpMessageDuringEnglishStartupOnly();
@@ -350,16 +353,16 @@ void TestStartup::englishLeavesTheRestAsDesigned()
     QCOMPARE(child<QLineEdit>(main, "Text12")->text(), QStringLiteral("email,bericht"));
     QCOMPARE(help->windowTitle(), QStringLiteral("Help"));
     QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));
-    // The about window has no English at all.
+    // The about window, made after the switch, speaks English; its name and button stay.
     main->findChild<QAction *>(QStringLiteral("miInfo"))->trigger();
     auto *about = program.registry.find<ui::AboutWindow>();
     QVERIFY(about && about->isVisible());
-    QCOMPARE(about->windowTitle(), QStringLiteral("Informatie"));
+    QCOMPARE(about->windowTitle(), QStringLiteral("Information"));
     QCOMPARE(ui::caption(child(about, "Command1")), QStringLiteral("Ok"));
     QCOMPARE(ui::caption(child(about, "Label1")), QStringLiteral("Vantrel"));
 }
 
-void TestStartup::helpAfterEnglishShowsTheHiddenWindowThenDutchAnew()
+void TestStartup::helpAfterEnglishShowsTheHiddenWindowThenEnglishAnew()
 {
     test::TestProgram program;
     program.folder.write("readme.txt", "read at start-up\n");
@@ -379,10 +382,10 @@ void TestStartup::helpAfterEnglishShowsTheHiddenWindowThenDutchAnew()
     main->findChild<QAction *>(QStringLiteral("miHelp"))->trigger();
     auto *fresh = program.registry.find<ui::HelpWindow>();
     QVERIFY(fresh && fresh->isVisible());
-    QCOMPARE(ui::caption(child(fresh, "Command2")), QStringLiteral("Afdrukken"));
-    QCOMPARE(ui::caption(child(fresh, "Command1")), QStringLiteral("Afsluiten"));
-    QCOMPARE(ui::caption(child(fresh, "Label1")),
-             QStringLiteral("Als u hulp nodig heeft voor Vantrel kunt u het hier verkrijgen"));
+    // Made anew, it reads the file again and keeps the language the author chose.
+    QCOMPARE(ui::caption(child(fresh, "Command2")), QStringLiteral("Print"));
+    QCOMPARE(ui::caption(child(fresh, "Command1")), QStringLiteral("Exit"));
+    QCOMPARE(ui::caption(child(fresh, "Label1")), QStringLiteral("If you need help, you can get that here"));
     QCOMPARE(helpText(fresh), QStringLiteral("read again\n"));
     // The main window keeps its English for the rest of the run.
     QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Save"));
@@ -393,18 +396,20 @@ void TestStartup::templateMessageOnceWhicheverLanguage_data()
 {
     QTest::addColumn<QString>("clicked");
     QTest::addColumn<QString>("tab0");
+    QTest::addColumn<QString>("message");
     QTest::newRow("Ok") << "Command1"
-                        << "Ontvanger";
+                        << "Ontvanger" << kTemplatesMissing;
     QTest::newRow("Nederlands") << "Option2"
-                                << "Ontvanger";
+                                << "Ontvanger" << kTemplatesMissing;
     QTest::newRow("English") << "Option3"
-                             << "Recipient";
+                             << "Recipient" << kTemplatesMissingInEnglish;
 }
 
 void TestStartup::templateMessageOnceWhicheverLanguage()
 {
     QFETCH(QString, clicked);
     QFETCH(QString, tab0);
+    QFETCH(QString, message);
     test::TestProgram program({"readme.txt"});
     QString captionAtMessage;
     bool mainShownAtMessage = true;
@@ -420,7 +425,7 @@ void TestStartup::templateMessageOnceWhicheverLanguage()
     else
         QTest::mouseClick(target, Qt::LeftButton);
 
-    QCOMPARE(program.log.messages, QStringList{kTemplatesMissing});
+    QCOMPARE(program.log.messages, QStringList{message});
     QVERIFY(!mainShownAtMessage);
     QCOMPARE(captionAtMessage, QStringLiteral("Ontvanger")); // before any caption is written
     auto *main = program.registry.find<ui::MainWindow>();
@@ -441,7 +446,7 @@ void TestStartup::helpMessageDuringEnglishStartupOnly()
         helpCommand2 = ui::caption(child(program.registry.find<ui::HelpWindow>(), "Command2"));
     };
     clickOption(child(program.registry.show<ui::StartupWindow>(), "Option3"));
-    QCOMPARE(program.log.messages, QStringList{kHelpMissing});
+    QCOMPARE(program.log.messages, QStringList{kHelpMissingInEnglish});
     // Step 21 creates the help window: the main window's rows are written, the help
     // window's not yet, and nothing is shown.
     QVERIFY(!mainShownAtMessage);
@@ -462,7 +467,7 @@ void TestStartup::bothMessagesInTheirOrder()
 {
     test::TestProgram program(QStringList{});
     clickOption(child(program.registry.show<ui::StartupWindow>(), "Option3"));
-    QCOMPARE(program.log.messages, (QStringList{kTemplatesMissing, kHelpMissing}));
+    QCOMPARE(program.log.messages, (QStringList{kTemplatesMissingInEnglish, kHelpMissingInEnglish}));
     auto *main = program.registry.find<ui::MainWindow>();
     QVERIFY(main && main->isVisible());
     QCOMPARE(ui::caption(child(main, "Command2")), QStringLiteral("Save"));
@@ -505,7 +510,7 @@ void TestStartup::aFailureEndsTheChoice()
     // Running out of memory ends the choice without a word; a fault goes on up, loud.
     QCOMPARE(thrown, !outOfMemory);
 
-    QCOMPARE(program.log.messages, QStringList{english ? kHelpMissing : kTemplatesMissing});
+    QCOMPARE(program.log.messages, QStringList{english ? kHelpMissingInEnglish : kTemplatesMissing});
     QVERIFY(startup && startup->isVisible());
     QCOMPARE(program.registry.find<ui::StartupWindow>(), startup.data());
     auto *main = program.registry.find<ui::MainWindow>();

@@ -84,6 +84,7 @@ struct Window {
     int clientHeight; // twips
     std::span<const Control> controls;
     std::span<const Tab> tabs = {}; // of its tab strip, by tab number
+    const char *english = nullptr;  // the caption in English, for a window that has one
 
     // The control of that name; throws std::out_of_range for a name not in the table.
     const Control &control(std::string_view controlName) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/language.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -33,6 +35,12 @@ public:
 
     // The folder of the program's files; every file operation goes through it.
     const QString &programFolder() const { return programFolder_; }
+
+    // The language the author chose at start-up, kept here for the whole run: a window made
+    // later (the about window, a help window opened again) reads it when it is created, and
+    // every message follows it.
+    Language language() const { return language_; }
+    void setLanguage(Language language) { language_ = language; }
 
     template <class W> W *find() const
     {
@@ -115,6 +123,7 @@ private:
     }
 
     QString programFolder_;
+    Language language_ = Language::Dutch;
     std::map<std::type_index, QPointer<QWidget>> windows_;
 };
 
