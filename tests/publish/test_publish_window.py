@@ -136,7 +136,7 @@ def run(site, sshd, web, env, root):
         type_into(named(main, "text", "Mail prog:"), recorder)
         type_into(named(main, "text", "Title:"), "contact")
         atspi.do(named(main, "push button", "Save"), "Press")
-        saved_box = dialog_with(program, "Bestand opgeslagen als:")
+        saved_box = dialog_with(program, "File saved as:")
         atspi.do(atspi.showing(saved_box, "push button")[0], "Press")
         script = os.path.join(folder, "contact.cgi")
         check(os.path.exists(script), "the main window saved contact.cgi")
