@@ -5,10 +5,15 @@ get_filename_component(_cxx_dir ${CMAKE_CXX_COMPILER} DIRECTORY)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
   OUTPUT_VARIABLE _libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(_gcc_runtime_dir ${_libgcc} DIRECTORY)
+# libcurl and libssh2 for Windows, built by scripts/build-windows.sh.
+set(VANTREL_CURL_WIN "" CACHE PATH "The folder of libcurl and libssh2 built for Windows")
 set(VANTREL_WINDOWS_DLL_DIRS
   ${Qt6_DIR}/../../../bin
   ${_gcc_runtime_dir}
   /usr/x86_64-w64-mingw32/lib)
+if(VANTREL_CURL_WIN)
+  list(APPEND VANTREL_WINDOWS_DLL_DIRS ${VANTREL_CURL_WIN}/bin)
+endif()
 set(_wine_path)
 foreach(dir IN LISTS VANTREL_WINDOWS_DLL_DIRS)
   get_filename_component(dir ${dir} REALPATH)

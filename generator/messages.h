@@ -36,6 +36,7 @@ enum class Id {
     WriteFailed, // %1: the file, %2: the system's words
     OutOfMemory,
     Unexpected,
+    SaveBeforePublish, // Publish... before any Save
     Count
 };
 
@@ -90,6 +91,8 @@ inline constexpr std::array<Text, static_cast<std::size_t>(Id::Count)> kTexts = 
     {Id::OutOfMemory, "Er was niet genoeg geheugen. Sluit andere programma's en sla opnieuw op.",
      "There was not enough memory. Close other programs and save again."},
     {Id::Unexpected, "Er ging onverwacht iets mis.", "Something unexpected went wrong."},
+    {Id::SaveBeforePublish, "Sla het script eerst op; dan kan het gepubliceerd worden.",
+     "Save the script first; then it can be published."},
 }};
 
 // The table holds every message once, in the order of its ids.

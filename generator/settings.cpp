@@ -133,7 +133,7 @@ const std::array kSettings = {
                  {"", "We have received your message and will answer it soon."},
                  {"Bericht van het antwoord", "Reply message"}, C::WhenReply),
     templateText("required", "$REQUIRED", "VANTREL_REQUIRED", "'email','name'", &V::requiredFields,
-                 {designed::kRequiredFields, designed::kRequiredFields}, {"Verplichte velden", "Required fields"}),
+                 {designed::kRequiredFields, "email,message"}, {"Verplichte velden", "Required fields"}),
     templateFlag("show_thanks", "$SHOW_ON_THANKS", "a080", &V::showValues,
                  {"Laat variabelen nogmaals zien", "Show vars again"}),
     templateFlag("show_missing", "$SHOW_ON_MISSING", "a070", &V::showValues,

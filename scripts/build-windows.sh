@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds Vantrel for 64-bit Windows here, with Debian's MinGW-w64, and packs
 # build-win/Vantrel-<version>-win64.zip.
-#   scripts/build-windows.sh [--qt-only]
+#   scripts/build-windows.sh [--qt-only | --libraries-only]
 # Qt for Windows is cross-built once from Debian's own qt6-base source, with Debian's Qt tools
 # (moc, rcc, uic) as host tools, and kept under /var/cache/vantrel (VANTREL_QT_CACHE) in a folder
 # named by the Qt version, the compiler version and a hash of the configure options.
+# libssh2 and libcurl for Windows are built the same way, once, from Debian's own source
+# packages, with Windows' own TLS (Schannel) and crypto (WinCNG), into a folder of the cache
+# named by their versions, the compiler's and a hash of their options.
 # Environment: VANTREL_LINUX_BUILD (default build) is the Linux build the packaging test
 # compares against; JOBS (default: all cores).
 set -euo pipefail
@@ -39,8 +42,10 @@ qt_dir=$cache/qt-$qt_version-win64-gcc$gcc_version-crt$crt_version-$options_hash
 
 # Debian's source entries are written for this run only, into a private apt state: the
 # machine's own apt configuration is never touched.
-fetch_qt_source() {
+#   fetch_source DEST PACKAGE=VERSION...
+fetch_source() {
   local dest=$1 apt_dir=$1/apt
+  shift
   mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/archives/partial"
   local src=$apt_dir/sources.list.d/debian-src.sources
   if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1 &&
@@ -54,7 +59,7 @@ fetch_qt_source() {
                   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
                   -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
   $sudo apt-get "${apt_opts[@]}" update -qq
-  (cd "$dest" && $sudo apt-get "${apt_opts[@]}" source -qq "qt6-base=$qt_version")
+  (cd "$dest" && $sudo apt-get "${apt_opts[@]}" source -qq "$@")
 }
 
 build_qt() {
@@ -63,7 +68,7 @@ build_qt() {
   trap 'rm -rf "$work"' EXIT
   local started=$SECONDS
   echo "== Qt for Windows is not cached: building $qt_dir"
-  fetch_qt_source "$work"
+  fetch_source "$work" "qt6-base=$qt_version"
   local src
   src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
   [ -n "$src" ] || { echo "qt6-base source not found" >&2; exit 1; }
@@ -92,11 +97,69 @@ $sudo mkdir -p "$cache"
 echo "== Qt for Windows: $qt_dir"
 [ "${1:-}" = --qt-only ] && exit 0
 
+# Publishing's transfers: libssh2 over WinCNG, libcurl over Schannel and libssh2, as DLLs.
+ssh2_version=$(dpkg-query -W -f='${source:Version}' libssh2-1)
+curl_version=$(dpkg-query -W -f='${source:Version}' libcurl4-openssl-dev)
+ssh2_options=(-DCRYPTO_BACKEND=WinCNG -DBUILD_SHARED_LIBS=ON -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF
+              -DENABLE_ZLIB_COMPRESSION=OFF)
+curl_options=(-DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
+              -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=ON -DCURL_USE_LIBPSL=OFF
+              -DCURL_DISABLE_LDAP=ON -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF
+              -DUSE_LIBIDN2=OFF -DENABLE_UNICODE=ON)
+transfer_hash=$( { printf '%s\n' "${ssh2_options[@]}" "${curl_options[@]}"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+curl_dir=$cache/curl-$curl_version-libssh2-$ssh2_version-win64-gcc$gcc_version-crt$crt_version-$transfer_hash
+
+build_transfers() {
+  local work
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-curl-win.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  local started=$SECONDS
+  echo "== libcurl for Windows is not cached: building $curl_dir"
+  fetch_source "$work" "libssh2=$ssh2_version" "curl=$curl_version"
+  local ssh2_src curl_src
+  ssh2_src=$(find "$work" -maxdepth 1 -type d -name 'libssh2-*' | head -1)
+  curl_src=$(find "$work" -maxdepth 1 -type d -name 'curl-*' | head -1)
+  [ -n "$ssh2_src" ] && [ -n "$curl_src" ] || { echo "libssh2 or curl source not found" >&2; exit 1; }
+  rm -rf "$curl_dir.part"
+  local part
+  for part in ssh2 curl; do
+    local src=$ssh2_src options=("${ssh2_options[@]}")
+    if [ $part = curl ]; then
+      src=$curl_src
+      options=("${curl_options[@]}" -DLIBSSH2_INCLUDE_DIR="$curl_dir.part/include"
+               -DLIBSSH2_LIBRARY="$curl_dir.part/lib/liblibssh2.dll.a")
+    fi
+    cmake -S "$src" -B "$work/build-$part" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$curl_dir.part" "${options[@]}" \
+      >"$work/$part-configure.log" 2>&1 || { tail -40 "$work/$part-configure.log" >&2; exit 1; }
+    cmake --build "$work/build-$part" --parallel "$jobs" >"$work/$part-build.log" 2>&1 ||
+      { grep -m20 -B2 -A8 -E 'error|FAILED' "$work/$part-build.log" >&2; exit 1; }
+    cmake --install "$work/build-$part" >/dev/null
+  done
+  # Their licences go into the zip beside the DLLs.
+  mkdir -p "$curl_dir.part/licences"
+  cp "$ssh2_src/COPYING" "$curl_dir.part/licences/libssh2-COPYING.txt"
+  cp "$curl_src/COPYING" "$curl_dir.part/licences/curl-COPYING.txt"
+  mv "$curl_dir.part" "$curl_dir"
+  echo "== libcurl for Windows built in $((SECONDS - started)) s"
+  rm -rf "$work"
+  trap - EXIT
+}
+
+(
+  flock 9
+  [ -d "$curl_dir" ] || build_transfers
+) 9>"$cache/.curl-win64.lock"
+echo "== libcurl for Windows: $curl_dir"
+[ "${1:-}" = --libraries-only ] && exit 0
+
 linux_build=$(realpath -m "${VANTREL_LINUX_BUILD:-build}")
 export VANTREL_QT_WIN=$qt_dir
+# libcurl's folder joins the places the toolchain looks in (its own file stays as it is: the
+# Qt cache's name hashes it).
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_PREFIX_PATH="$qt_dir" -DQT_HOST_PATH=/usr \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$curl_dir" -DVANTREL_CURL_WIN="$curl_dir" \
+  -DCMAKE_PREFIX_PATH="$qt_dir;$curl_dir" -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DVANTREL_LINUX_BUILD="$linux_build" \
   -DVANTREL_WARNINGS_AS_ERRORS="${VANTREL_WARNINGS_AS_ERRORS:-OFF}"

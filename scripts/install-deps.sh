@@ -4,18 +4,21 @@
 set -euo pipefail
 what=${1:-test}
 
-build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation fonts-dejavu-core)
+# Publishing uploads through libcurl; Debian's OpenSSL build of it speaks SFTP through libssh2.
+build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation fonts-dejavu-core
+            libcurl4-openssl-dev)
 # The start-up window's test lays its prompt out in DejaVu Sans Condensed (fonts-dejavu-extra).
 test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev fonts-dejavu-extra
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
            lighttpd apache2 chromium postfix
+           libcurl4-openssl-dev openssh-server openssh-client vsftpd curl
            xdotool desktop-file-utils libglib2.0-bin openbox x11-utils
            at-spi2-core dbus-x11 python3-pyatspi
            tidy libperl-minimumversion-perl libperl-critic-perl perltidy
            mmdebstrap debian-archive-keyring
            clang-format clang-tidy)
 # The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.
-windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl
+windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl libcurl4-openssl-dev libssh2-1
               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
               wine wine64 fonts-wine fonts-liberation fonts-dejavu-core fonts-dejavu-extra
               zip unzip xvfb xauth imagemagick xdotool openbox x11-utils
@@ -46,6 +49,14 @@ postfix postfix/mailname string localhost
 postfix postfix/destinations string localhost, localhost.localdomain
 postfix postfix/relayhost string
 SEL
+  # The upload servers' packages would start the machine's own sshd and vsftpd; the tests run
+  # instances of their own. Without a policy of the machine's, one refuses every start meanwhile.
+  policy=/usr/sbin/policy-rc.d
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    trap '$sudo rm -f "$policy"' EXIT
+  fi
   $sudo apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -64,9 +64,10 @@ const Control kMainControls[] = {
     {Kind::TextBox, "RichTextBox3", "Frame1", 2, {120, 360, 6615, 2415}, "", {.value = &FormValues::defaultHeader, .part = Part::DefaultHeader, .shows = TemplateSet::DefaultHeader, .looks = kAsLoaded}},
     {Kind::TextBox, "RichTextBox5", "Frame1", 2, {240, 1560, 1455, 1095}, "", {.part = Part::WorkingCopy, .shows = TemplateSet::WorkingCopy, .looks = kHidden, .accessibleName = kTemplateFile}},
     {Kind::TextBox, "RichTextBox4", "Frame2", 2, {120, 360, 6615, 2415}, "", {.value = &FormValues::defaultFooter, .part = Part::DefaultFooter, .shows = TemplateSet::DefaultFooter, .looks = kAsLoaded}},
-    // Tab 3 "Script": the settings the script keeps below the program's own. Each field has
-    // its label to the left (the setting's name, as a refusal names it; up to two lines) and,
-    // under it, the settings table's one line on what it does.
+    // Tab 3 "Script" and tab 4 "Limieten": the settings the script keeps below the program's
+    // own, the limits on the tab of their own. Each field has its label to the left (the
+    // setting's name, as a refusal names it; up to two lines) and, under it, the settings
+    // table's one line on what it does.
     {Kind::Label, "Label16", kTabs, 3, {240, 720, 1695, 480}, "Taal voor bezoekers:", {.english = "Visitors' language:", .labels = "Text13"}},
     {Kind::Field, "Text13", kTabs, 3, {2040, 660, 1455, 360}, "", {.value = &FormValues::language}},
     {Kind::Label, "Label24", kTabs, 3, {2040, 1035, 4935, 390}, "", {.looks = kNote, .explains = "Text13"}},
@@ -79,21 +80,30 @@ const Control kMainControls[] = {
     {Kind::Label, "Label19", kTabs, 3, {240, 3120, 1695, 480}, "Eigen map:", {.english = "Private folder:", .labels = "Text16"}},
     {Kind::Field, "Text16", kTabs, 3, {2040, 3060, 4935, 360}, "", {.value = &FormValues::privateDir}},
     {Kind::Label, "Label27", kTabs, 3, {2040, 3435, 4935, 390}, "", {.looks = kNote, .explains = "Text16"}},
-    {Kind::Label, "Label20", kTabs, 3, {240, 3920, 1695, 480}, "Mails per uur:", {.english = "Mails per hour:", .labels = "Text17"}},
-    {Kind::Field, "Text17", kTabs, 3, {2040, 3860, 1455, 360}, "", {.value = &FormValues::mailsPerHour}},
-    {Kind::Label, "Label28", kTabs, 3, {2040, 4235, 4935, 390}, "", {.looks = kNote, .explains = "Text17"}},
-    {Kind::Label, "Label21", kTabs, 3, {240, 4720, 1695, 480}, "Wachtrij in bytes:", {.english = "Spool limit in bytes:", .labels = "Text18"}},
-    {Kind::Field, "Text18", kTabs, 3, {2040, 4660, 1455, 360}, "", {.value = &FormValues::spoolLimit}},
-    {Kind::Label, "Label29", kTabs, 3, {2040, 5035, 4935, 390}, "", {.looks = kNote, .explains = "Text18"}},
-    {Kind::Label, "Label22", kTabs, 3, {240, 5520, 1695, 480}, "Wachttijd in seconden:", {.english = "Read time in seconds:", .labels = "Text19"}},
-    {Kind::Field, "Text19", kTabs, 3, {2040, 5460, 1455, 360}, "", {.value = &FormValues::readTimeout}},
-    {Kind::Label, "Label30", kTabs, 3, {2040, 5835, 4935, 390}, "", {.looks = kNote, .explains = "Text19"}},
-    {Kind::Label, "Label23", kTabs, 3, {240, 6320, 1695, 480}, "Lokveld:", {.english = "Trap field:", .labels = "Text20"}},
-    {Kind::Field, "Text20", kTabs, 3, {2040, 6260, 4935, 360}, "", {.value = &FormValues::honeypot}},
-    {Kind::Label, "Label31", kTabs, 3, {2040, 6635, 4935, 390}, "", {.looks = kNote, .explains = "Text20"}},
+    {Kind::Label, "Label23", kTabs, 3, {240, 3920, 1695, 480}, "Lokveld:", {.english = "Trap field:", .labels = "Text20"}},
+    {Kind::Field, "Text20", kTabs, 3, {2040, 3860, 4935, 360}, "", {.value = &FormValues::honeypot}},
+    {Kind::Label, "Label31", kTabs, 3, {2040, 4235, 4935, 390}, "", {.looks = kNote, .explains = "Text20"}},
+    {Kind::Label, "Label20", kTabs, 4, {240, 720, 1695, 480}, "Mails per uur:", {.english = "Mails per hour:", .labels = "Text17"}},
+    {Kind::Field, "Text17", kTabs, 4, {2040, 660, 1455, 360}, "", {.value = &FormValues::mailsPerHour}},
+    {Kind::Label, "Label28", kTabs, 4, {2040, 1035, 4935, 390}, "", {.looks = kNote, .explains = "Text17"}},
+    {Kind::Label, "Label32", kTabs, 4, {240, 1520, 1695, 480}, "Antwoorden per netwerkadres:", {.english = "Replies per network address:", .labels = "Text21"}},
+    {Kind::Field, "Text21", kTabs, 4, {2040, 1460, 1455, 360}, "", {.value = &FormValues::repliesPerIp}},
+    {Kind::Label, "Label35", kTabs, 4, {2040, 1835, 4935, 390}, "", {.looks = kNote, .explains = "Text21"}},
+    {Kind::Label, "Label33", kTabs, 4, {240, 2320, 1695, 480}, "Antwoorden per maildomein:", {.english = "Replies per mail domain:", .labels = "Text22"}},
+    {Kind::Field, "Text22", kTabs, 4, {2040, 2260, 1455, 360}, "", {.value = &FormValues::repliesPerDomain}},
+    {Kind::Label, "Label36", kTabs, 4, {2040, 2635, 4935, 390}, "", {.looks = kNote, .explains = "Text22"}},
+    {Kind::Label, "Label21", kTabs, 4, {240, 3120, 1695, 480}, "Wachtrij in bytes:", {.english = "Spool limit in bytes:", .labels = "Text18"}},
+    {Kind::Field, "Text18", kTabs, 4, {2040, 3060, 1455, 360}, "", {.value = &FormValues::spoolLimit}},
+    {Kind::Label, "Label29", kTabs, 4, {2040, 3435, 4935, 390}, "", {.looks = kNote, .explains = "Text18"}},
+    {Kind::Label, "Label22", kTabs, 4, {240, 3920, 1695, 480}, "Wachttijd in seconden:", {.english = "Read time in seconds:", .labels = "Text19"}},
+    {Kind::Field, "Text19", kTabs, 4, {2040, 3860, 1455, 360}, "", {.value = &FormValues::readTimeout}},
+    {Kind::Label, "Label30", kTabs, 4, {2040, 4235, 4935, 390}, "", {.looks = kNote, .explains = "Text19"}},
+    {Kind::Label, "Label34", kTabs, 4, {240, 4720, 1695, 480}, "Tijd voor het mailprogramma:", {.english = "Mail program's time:", .labels = "Text23"}},
+    {Kind::Field, "Text23", kTabs, 4, {2040, 4660, 1455, 360}, "", {.value = &FormValues::mailTimeout}},
+    {Kind::Label, "Label37", kTabs, 4, {2040, 5035, 4935, 390}, "", {.looks = kNote, .explains = "Text23"}},
 };
 
-const Tab kMainTabs[] = {{"Ontvanger", "Recipient"}, {"Eigenschappen", "Properties"}, {"HTML"}, {"Script"}};
+const Tab kMainTabs[] = {{"Ontvanger", "Recipient"}, {"Eigenschappen", "Properties"}, {"HTML"}, {"Script"}, {"Limieten", "Limits"}};
 
 const Control kAboutControls[] = {
     // Pictures are named by what they show.
@@ -129,7 +139,7 @@ constexpr const char *kFocus[] = {
     "Text5",           "Text4",        "Text3",    "Text2",  "Check1",       "Text1",    "Text11",
     "Text12",          "RichTextBox1", "Check3",   "Check4", "RichTextBox2", "Command1", "RichTextBox3",
     "RichTextBox4",    "RichTextBox5", "Command2", "var",    "var2",
-    "Text13", "Text14", "Text15", "Text16", "Text17", "Text18", "Text19", "Text20"};
+    "Text13", "Text14", "Text15", "Text16", "Text20", "Text17", "Text21", "Text22", "Text18", "Text19", "Text23"};
 // clang-format on
 
 } // namespace

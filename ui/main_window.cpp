@@ -18,6 +18,7 @@
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
+#include "ui/publish_window.h"
 #include "ui/recent_scripts.h"
 
 #include <QAction>
@@ -468,6 +469,8 @@ void MainWindow::buildMenu()
     cgi->setObjectName(QStringLiteral("miCGI_01"));
     QAction *info = cgi->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("miInfo"));
+    QAction *publishItem = cgi->addAction(QStringLiteral("Publish..."));
+    publishItem->setObjectName(QStringLiteral("miPublish"));
     QAction *exit = cgi->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("miExit"));
     // Help is a command on the bar itself, with no list of its own.
@@ -476,6 +479,7 @@ void MainWindow::buildMenu()
 
     connect(info, &QAction::triggered, this, [this] { registry_.show<AboutWindow>(); });
     connect(help, &QAction::triggered, this, [this] { registry_.show<HelpWindow>(); });
+    connect(publishItem, &QAction::triggered, this, &MainWindow::publishSavedScript);
     connect(exit, &QAction::triggered, this, &MainWindow::exitAsked);
 
     buildScriptMenu(cgi, info);
@@ -675,12 +679,28 @@ bool MainWindow::save()
             currentScript_ = QFileInfo(path).absoluteFilePath();
             unchangedValues_ = values;
             rememberScript(currentScript_);
+            savedScript_ = QString::fromStdString(outcome.path);
+            savedRecipient_ = QString::fromStdString(values.recipient);
         }
         workingCopy_->setPlainText(QString::fromStdString(templates_.workingCopy.text()));
     } catch (const std::bad_alloc &) {
     }
     showMessage(this, shown);
     return saved;
+}
+
+void MainWindow::publishSavedScript()
+{
+    if (savedScript_.isEmpty()) {
+        messages::show(this, messages::Id::SaveBeforePublish, language());
+        return;
+    }
+    // The site's own address receives the test message; the field holds it as Perl text.
+    QString address = savedRecipient_.section(QLatin1Char(','), 0, 0).trimmed();
+    address.replace(QStringLiteral("\\@"), QStringLiteral("@"));
+    auto *window = new PublishWindow(savedScript_, language(), address, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
 }
 
 void MainWindow::switchDefaults()

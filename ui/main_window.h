@@ -95,6 +95,8 @@ private:
     void focusOnSetting(const Setting *setting);
     // Where a Save writes: beside the script opened or last saved, else the program folder.
     QString scriptFolder() const;
+    // Opens the Publish window for the script the last Save wrote.
+    void publishSavedScript();
     void switchDefaults();
     void nameDefaultBoxes();
     void variableChanged();
@@ -125,6 +127,9 @@ private:
     QLabel *footerLabel_ = nullptr;
     RichTextBox *defaultHeader_ = nullptr;
     RichTextBox *defaultFooter_ = nullptr;
+    // The script the last Save wrote, and the recipient it was written with.
+    QString savedScript_;
+    QString savedRecipient_;
     // Shown when a Save runs out of memory; made beforehand in the author's language, so that
     // showing it needs none.
     QString outOfMemoryText_;

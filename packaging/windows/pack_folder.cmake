@@ -56,6 +56,12 @@ while(_queue)
   endforeach()
 endwhile()
 
+# The licences of the libraries the folder carries besides Qt's and MinGW's: libcurl's, libssh2's.
+if(LICENCES AND EXISTS ${LICENCES})
+  file(GLOB _licences ${LICENCES}/*)
+  file(COPY ${_licences} DESTINATION ${STAGE}/licences)
+endif()
+
 # Debugging symbols are of no use to the user: the MinGW run-time DLLs carry many.
 file(GLOB_RECURSE _binaries ${STAGE}/*.dll ${STAGE}/*.exe)
 foreach(binary IN LISTS _binaries)

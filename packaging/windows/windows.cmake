@@ -42,6 +42,7 @@ add_custom_command(OUTPUT ${VANTREL_ZIP}
     -DSTRIP=${VANTREL_STRIP}
     -DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/stage/${VANTREL_ZIP_NAME}
     -DZIP=${VANTREL_ZIP}
+    -DLICENCES=${VANTREL_CURL_WIN}/licences
     -P ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
   DEPENDS vantrel vantrel_data ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
   COMMENT "Packing ${VANTREL_ZIP_NAME}.zip"

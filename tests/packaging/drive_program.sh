@@ -41,8 +41,8 @@ stop_started() {
 # Designed sizes and places, in pixels at 15 twips a pixel.
 startup_client_h=$((1920 / 15))
 main_client_h=$((8040 / 15))
-# Four tabs: the three designed ones and "Script".
-tab_w=$((7095 / 4))
+# Five tabs: the three designed ones, "Script" and "Limieten".
+tab_w=$((7095 / 5))
 ok_x=$(((3600 + 1095 / 2) / 15)) ok_y=$(((1560 + 375 / 2) / 15))
 # The tab strip's tabs are equally wide; aim a little below the strip's top.
 tab1_x=$(((960 + tab_w + tab_w / 2) / 15)) tab1_y=$((240 / 15 + 10))

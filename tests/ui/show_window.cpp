@@ -1,5 +1,6 @@
 // Shows one of the program's windows for a look or a screenshot:
 //   show_window startup|main|unsaved|help|about [PROGRAM_FOLDER [TAB]] [--english]
+//   show_window publish nl|en SCRIPT
 // The folder defaults to the program's own (the built data files); --english (or a name
 // ending in -en, such as main-en) shows the window as it is after the start-up window's
 // English switch, unsaved the main window's question on closing with a change, and TAB the
@@ -9,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/window_registry.h"
+#include "ui/publish_window.h"
 #include "ui/startup_window.h"
 
 #include <QApplication>
@@ -51,8 +53,14 @@ int main(int argc, char *argv[])
         registry.show<vantrel::ui::HelpWindow>();
     else if (which == u"about")
         registry.show<vantrel::ui::AboutWindow>();
-    else {
-        std::fprintf(stderr, "usage: show_window startup|main|unsaved|help|about [PROGRAM_FOLDER [TAB]] [--english]\n");
+    else if (which == u"publish") {
+        const auto language = folder == u"en" ? vantrel::Language::English : vantrel::Language::Dutch;
+        auto *window = new vantrel::ui::PublishWindow(args.value(3), language, QStringLiteral("site@example.org"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    } else {
+        std::fprintf(stderr, "usage: show_window startup|main|unsaved|help|about [PROGRAM_FOLDER [TAB]] [--english]\n"
+                             "       show_window publish nl|en SCRIPT\n");
         return 2;
     }
     return QApplication::exec();

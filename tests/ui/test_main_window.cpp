@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -221,6 +222,7 @@ private slots:
     void saveWritesTheFieldsAsTyped_data();
     void saveWritesTheFieldsAsTyped();
     void saveFailureShowsTheErrorMessage();
+    void publishTakesTheScriptTheLastSaveWrote();
     void templateLoadFailure_data();
     void templateLoadFailure();
     void templateThatIsNoFile_data();
@@ -293,12 +295,13 @@ void TestMainWindow::designedTextsAndStates()
     QCOMPARE(ctl<QLineEdit>(w, "Text6")->maxLength(), 3);
     QCOMPARE(caption(ctl(w, "Command1")), QStringLiteral("Standaard >>"));
     TabStrip *strip = tabs(w);
-    QCOMPARE(strip->tabCount(), 4);
+    QCOMPARE(strip->tabCount(), 5);
     QCOMPARE(strip->currentTab(), 0);
     QCOMPARE(strip->tabCaption(0), QStringLiteral("Ontvanger"));
     QCOMPARE(strip->tabCaption(1), QStringLiteral("Eigenschappen"));
     QCOMPARE(strip->tabCaption(2), QStringLiteral("HTML"));
     QCOMPARE(strip->tabCaption(3), QStringLiteral("Script"));
+    QCOMPARE(strip->tabCaption(4), QStringLiteral("Limieten"));
 
     auto *banner = ctl<QLabel>(w, "Image1");
     QCOMPARE(banner->pixmap().size(), QSize(53, 475));
@@ -353,17 +356,19 @@ void TestMainWindow::clientAreaAndMenuBar()
     QVERIFY(cgi);
     QCOMPARE(bar[0], cgi->menuAction());
     QCOMPARE(cgi->title(), QStringLiteral("&CGI"));
-    // Open and the recent scripts, a line, then the designed items.
+    // Open and the recent scripts, a line, then the designed items with Publish among them.
     const QList<QAction *> items = cgi->actions();
-    QCOMPARE(items.size(), 5);
     QCOMPARE(items[0]->objectName(), QStringLiteral("miOpen"));
     QCOMPARE(items[0]->text(), QStringLiteral("&Openen..."));
     QCOMPARE(items[1]->menu()->objectName(), QStringLiteral("miRecent"));
     QVERIFY(items[2]->isSeparator());
-    QCOMPARE(items[3]->objectName(), QStringLiteral("miInfo"));
-    QCOMPARE(items[3]->text(), QStringLiteral("Info"));
-    QCOMPARE(items[4]->objectName(), QStringLiteral("miExit"));
-    QCOMPARE(items[4]->text(), QStringLiteral("Exit"));
+    const std::pair<const char *, const char *> designed[] = {
+        {"miInfo", "Info"}, {"miPublish", "Publish..."}, {"miExit", "Exit"}};
+    QCOMPARE(items.size(), qsizetype(3 + std::size(designed)));
+    for (qsizetype i = 0; i < qsizetype(std::size(designed)); ++i) {
+        QCOMPARE(items[3 + i]->objectName(), QString::fromLatin1(designed[i].first));
+        QCOMPARE(items[3 + i]->text(), QString::fromLatin1(designed[i].second));
+    }
     QCOMPARE(bar[1]->objectName(), QStringLiteral("miHelp"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&Help"));
     QVERIFY(!bar[1]->menu());
@@ -597,6 +602,32 @@ void TestMainWindow::saveFailureShowsTheErrorMessage()
     QVERIFY(QFileInfo(program.dir.filePath(QStringLiteral("script.cgi"))).isDir());
     QCOMPARE(QDir(program.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(),
              5);
+}
+
+// Publish... before any Save asks for one; after it, the Publish window opens on that script,
+// with the site's own address (typed as Perl text) for the test message.
+void TestMainWindow::publishTakesTheScriptTheLastSaveWrote()
+{
+    Program program;
+    qputenv("XDG_CONFIG_HOME", program.dir.filePath(QStringLiteral("config")).toUtf8());
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    QAction *publishItem = w->findChild<QAction *>(QStringLiteral("miPublish"));
+    QVERIFY(publishItem);
+    publishItem->trigger();
+    QCOMPARE(program.messages,
+             QStringList{messages::textOf(messages::Id::SaveBeforePublish, vantrel::Language::Dutch)});
+    QVERIFY(!w->findChild<QDialog *>(QStringLiteral("frmPublish")));
+
+    typeInto(w, "Text1", "site\\@example.org, sales@example.org");
+    typeInto(w, "Text9", "contact");
+    click(w, "Command2");
+    publishItem->trigger();
+    auto *publish = w->findChild<QDialog *>(QStringLiteral("frmPublish"));
+    QVERIFY(publish);
+    QCOMPARE(publish->windowTitle(), QStringLiteral("Publiceren: contact.cgi"));
+    QCOMPARE(ctl<QLineEdit>(publish, "txtTestAddress")->text(), QStringLiteral("site@example.org"));
+    publish->close();
 }
 
 void TestMainWindow::templateLoadFailure_data()

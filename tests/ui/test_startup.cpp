@@ -348,9 +348,11 @@ void TestStartup::englishLeavesTheRestAsDesigned()
         {"miCGI_01", "&CGI"}, {"miInfo", "Info"}, {"miExit", "Exit"}, {"miHelp", "&Help"}};
     for (const auto &[name, text] : menus)
         QCOMPARE(menuText(main, name), QString::fromLatin1(text));
-    // The fields show the English defaults where the settings table has them, the rest as designed.
+    // The fields show the English defaults where the settings table has them, the rest as
+    // designed; the served form's message box takes the name the required fields give it.
     QCOMPARE(child<QLineEdit>(main, "Text4")->text(), QStringLiteral("Your e-mail has been sent!"));
-    QCOMPARE(child<QLineEdit>(main, "Text12")->text(), QStringLiteral("email,bericht"));
+    QCOMPARE(child<QLineEdit>(main, "Text12")->text(), QStringLiteral("email,message"));
+    QCOMPARE(child<QLineEdit>(main, "Text7")->text(), QStringLiteral("/usr/sbin/sendmail"));
     QCOMPARE(help->windowTitle(), QStringLiteral("Help"));
     QCOMPARE(ui::caption(child(help, "Frame1")), QStringLiteral("Vantrel help"));
     // The about window, made after the switch, speaks English; its name and button stay.

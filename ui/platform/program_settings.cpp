@@ -15,4 +15,6 @@ std::unique_ptr<QSettings> openProgramSettings()
     return std::make_unique<QSettings>(programSettingsFolder() + QStringLiteral("/vantrel.ini"), QSettings::IniFormat);
 }
 
+QString knownHostsPath() { return programSettingsFolder() + QStringLiteral("/known_hosts"); }
+
 } // namespace vantrel::ui

@@ -17,4 +17,7 @@ QString programSettingsFolder();
 // file in that folder, never in the registry. Passwords never go here.
 std::unique_ptr<QSettings> openProgramSettings();
 
+// The host keys and certificates the author accepted, beside the settings.
+QString knownHostsPath();
+
 } // namespace vantrel::ui

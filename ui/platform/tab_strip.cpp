@@ -34,6 +34,32 @@ protected:
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
 
+    // A caption keeps the window's font while every caption fits its share of the row; when
+    // one does not (a long caption among many tabs), all take a smaller size instead of being
+    // cut off.
+    void tabLayoutChange() override
+    {
+        const int n = count();
+        if (n == 0 || !parentWidget())
+            return;
+        const int room = width() / n - style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
+        QFont fitting = parentWidget()->font();
+        for (qreal size = fitting.pointSizeF(); size > kSmallestCaption; size -= 0.25) {
+            fitting.setPointSizeF(size);
+            const QFontMetrics metrics(fitting);
+            bool fits = true;
+            for (int i = 0; i < n && fits; ++i)
+                fits = metrics.horizontalAdvance(tabText(i)) <= room;
+            if (fits)
+                break;
+        }
+        if (font() != fitting)
+            setFont(fitting);
+    }
+
+private:
+    static constexpr qreal kSmallestCaption = 6.0;
+
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);

@@ -90,6 +90,21 @@ def start_session(runtime):
     return env, [xvfb, launcher], int(env["DBUS_SESSION_BUS_PID"])
 
 
+def stop_session(runtime, processes, bus_pid):
+    """Stops what start_session started and removes its sockets' folder."""
+    for p in reversed(processes):
+        p.terminate()
+        try:
+            p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+    try:
+        os.kill(bus_pid, 15)
+    except ProcessLookupError:
+        pass
+    shutil.rmtree(runtime, ignore_errors=True)
+
+
 def settle(seconds):
     """Lets the accessibility library take in what the bus reported meanwhile (new
     applications, windows, changed states): its cache follows the bus's signals."""
@@ -275,9 +290,12 @@ TYPED = [("Eigenschappen", "Titel:", "atspi ronde"),
          ("Script", "Toegestane herkomsten:", "https://www.example.nl http://localhost:8080"),
          ("Script", "Bedankpagina:", "/bedankt.html"),
          ("Script", "Eigen map:", "/var/lib/vantrel-atspi"),
-         ("Script", "Mails per uur:", "42"),
-         ("Script", "Wachtrij in bytes:", "123456"),
-         ("Script", "Wachttijd in seconden:", "45"),
+         ("Limieten", "Mails per uur:", "42"),
+         ("Limieten", "Wachtrij in bytes:", "123456"),
+         ("Limieten", "Wachttijd in seconden:", "45"),
+         ("Limieten", "Antwoorden per netwerkadres:", "7"),
+         ("Limieten", "Antwoorden per maildomein:", "9"),
+         ("Limieten", "Tijd voor het mailprogramma:", "12"),
          ("Script", "Lokveld:", "niet_invullen")]
 
 
@@ -329,7 +347,7 @@ def run_open(desktop_env):
             main = main_window_in_dutch(window)
             settle(1)
             check(window("Vantrel") is None, "vantrel FILE.cgi: opened without a message")
-            for tab in ("Eigenschappen", "Script"):
+            for tab in ("Eigenschappen", "Script", "Limieten"):
                 on_tab(main, tab)
                 dump(main, "Main window started on the script, tab %r, as read:" % tab)
                 for name, value in [(n, v) for t, n, v in TYPED if t == tab]:
@@ -352,17 +370,7 @@ def main():
             run(lang, env)
         run_open(env)
     finally:
-        for p in reversed(processes):
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-        try:
-            os.kill(bus_pid, 15)
-        except ProcessLookupError:
-            pass
-        shutil.rmtree(runtime, ignore_errors=True)
+        stop_session(runtime, processes, bus_pid)
     print("\n%d check(s) failed" % len(failures) if failures else "\nevery check holds")
     return 1 if failures else 0
 
