@@ -308,6 +308,16 @@ bool isAddress(std::string_view address)
     }
 }
 
+// A refused entry in quotes, then why. Built by appending: GCC 12 for MinGW takes a string
+// put in front of another for an overlapping copy and warns.
+std::string quotedThen(std::string_view entry, std::string_view why)
+{
+    std::string out;
+    out.reserve(entry.size() + why.size() + 2);
+    out.append(1, '"').append(entry).append(1, '"').append(why);
+    return out;
+}
+
 Verdict checkRecipients(std::string_view list)
 {
     if (trimmed(list).empty())
@@ -317,8 +327,8 @@ Verdict checkRecipients(std::string_view list)
         const std::string_view entry = trimmed(list.substr(0, comma));
         // An empty entry is passed over, as the script does.
         if (!entry.empty() && !isAddress(entry))
-            return refuse("\"" + std::string(entry) + "\" is geen e-mailadres (zoals naam@uwsite.nl)",
-                          "\"" + std::string(entry) + "\" is not an e-mail address (such as name@yoursite.com)");
+            return refuse(quotedThen(entry, " is geen e-mailadres (zoals naam@uwsite.nl)"),
+                          quotedThen(entry, " is not an e-mail address (such as name@yoursite.com)"));
         if (comma == std::string_view::npos)
             return {};
         list.remove_prefix(comma + 1);
@@ -384,8 +394,8 @@ Verdict checkOrigins(std::string_view list)
         const auto end = std::min(list.find(' ', at), list.size());
         const std::string_view origin = list.substr(at, end - at);
         if (!isOrigin(origin))
-            return refuse("\"" + std::string(origin) + "\" is geen herkomst als https://www.uwsite.nl[:poort]",
-                          "\"" + std::string(origin) + "\" is not an origin such as https://www.yoursite.com[:port]");
+            return refuse(quotedThen(origin, " is geen herkomst als https://www.uwsite.nl[:poort]"),
+                          quotedThen(origin, " is not an origin such as https://www.yoursite.com[:port]"));
         at = end;
     }
     return {};
