@@ -780,6 +780,42 @@ SETUPS.forEach((Setup, n) => describe(`on ${Setup.label}`, () => {
       assert.ok(formMail(quick.got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(hasty));
     });
 
+    test('a field put right and sent again within a second comes back to be sent once more; sent then, it is mailed', async () => {
+      const script = saveScript('verbeterd', [['Text1', typed(SITE)]]);
+      const fixed = token('verbeterd');
+      const { result, got } = await delivered(async () => {
+        const context = await newContext();
+        try {
+          const page = await context.newPage();
+          await page.goto(script.url);
+          const send = async () => (await Promise.all([page.waitForNavigation(), page.click('form button[type="submit"]')]))[0];
+          // An address the browser lets through but the script does not, sent at once.
+          await page.locator('form [name="email"]').fill('jan@x');
+          await page.locator('form [name="bericht"]').fill(fixed);
+          const wrong = await send();
+          const wrongText = await page.locator('body').innerText();
+          // Put right and sent again within a second: still sooner than a person fills in a form.
+          await page.locator('form [name="email"]').fill(VISITOR);
+          await page.waitForTimeout(300);
+          const soon = await send();
+          const soonText = await page.locator('body').innerText();
+          await page.waitForTimeout(3200);
+          const sent = await send();
+          return { wrong: wrong.status(), wrongText, soon: soon.status(), soonText, status: sent.status(), text: await page.locator('body').innerText() };
+        } finally {
+          await context.close();
+        }
+      });
+      assert.equal(result.wrong, 400, result.wrongText);
+      assert.match(result.wrongText, /e-mailadres/);
+      assert.equal(result.soon, 400, result.soonText);
+      assert.ok(result.soonText.includes('verstuur het nog een keer'), result.soonText);
+      assert.equal(result.status, 200, result.text);
+      assert.ok(result.text.includes(DEFAULT_THANKS), result.text);
+      assertOnlyMail(got, { site: 1 });
+      assert.ok(formMail(got.site[0], { to: SITE, replyTo: VISITOR, subject: DEFAULT_SUBJECT }).includes(fixed));
+    });
+
     test('a shared link with ?fbclid= shows the form, and what is sent with it is mailed', async () => {
       const script = saveScript('gedeeld', [['Text1', typed(SITE)]]);
       const shared = token('gedeeld');
