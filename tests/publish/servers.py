@@ -8,6 +8,7 @@ import pwd
 import secrets
 import shutil
 import signal
+import random
 import socket
 import subprocess
 import tempfile
@@ -21,6 +22,23 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def free_port_range(count=16):
+    """The first of `count` consecutive loopback ports that are all free now."""
+    for _ in range(200):
+        first = random.randrange(30000, 60000 - count)
+        taken = False
+        for port in range(first, first + count):
+            with socket.socket() as s:
+                try:
+                    s.bind(("127.0.0.1", port))
+                except OSError:
+                    taken = True
+                    break
+        if not taken:
+            return first, first + count - 1
+    raise RuntimeError("no free range of loopback ports")
 
 
 def wait_for_port(port, process, seconds=10):
@@ -136,7 +154,8 @@ ForceCommand {sftp}
 class Vsftpd(UploadServer):
     def __init__(self, site, work, allow_chmod=True, port=None):
         self.port = port or free_port()
-        pasv = free_port()
+        # A range of passive ports: one data connection may still be closing when the next opens.
+        pasv_min, pasv_max = free_port_range()
         self.certificate = os.path.join(work, "ftp.pem")
         if not os.path.exists(self.certificate):
             run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
@@ -159,8 +178,8 @@ local_umask=077
 pam_service_name=vsftpd
 secure_chroot_dir={empty}
 pasv_enable=YES
-pasv_min_port={pasv}
-pasv_max_port={pasv}
+pasv_min_port={pasv_min}
+pasv_max_port={pasv_max}
 pasv_address=127.0.0.1
 ssl_enable=YES
 allow_anon_ssl=NO

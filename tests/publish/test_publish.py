@@ -15,6 +15,8 @@ import servers
 
 PROGRAM = os.environ["PUBLISH_PROGRAM"]
 PROBE = os.environ["PUBLISH_PROBE"]
+# How often a publish the FTP server cut off with 426 is tried again (see World.publish).
+FTPS_TRIES = 6
 SCRIPT = os.environ["PUBLISH_SCRIPT"]
 failures = []
 
@@ -75,8 +77,17 @@ class World:
 
     def publish(self, *args, stdin=None, file=None, env_extra=None):
         env = dict(os.environ, XDG_CONFIG_HOME=self.config, LANG="C", **(env_extra or {}))
-        return subprocess.run([PROGRAM, "--publish", file or self.new_file, *args], env=env, input=stdin,
-                              capture_output=True, text=True, timeout=120)
+        command = [PROGRAM, "--publish", file or self.new_file, *args]
+        result = subprocess.run(command, env=env, input=stdin, capture_output=True, text=True, timeout=120)
+        # Debian 12's vsftpd with OpenSSL 3 now and then ends a TLS data connection with 426
+        # (about one FTPS transfer in three here). The program then says the old script is
+        # unchanged and to publish again; so does the test, a few times.
+        for _ in range(FTPS_TRIES):
+            if not (result.returncode == 1 and "got 426" in result.stderr):
+                break
+            print(f"note  the FTP server dropped a TLS data connection (426); publishing again")
+            result = subprocess.run(command, env=env, input=stdin, capture_output=True, text=True, timeout=120)
+        return result
 
     def accepted(self):
         """Options that accept both servers' fingerprints and give the password."""
@@ -278,8 +289,13 @@ def progress_and_cancel(world):
               f"Cancel {what}: stops the publish ({result.stdout.strip()})")
         w.site_is(w.old, f"Cancel {what}")
         w.place_old()
-        result = subprocess.run([PROBE, w.new_file, url, w.site.password, w.known_hosts, "0"],
-                                capture_output=True, text=True, timeout=120)
+        probe = [PROBE, w.new_file, url, w.site.password, w.known_hosts, "0"]
+        result = subprocess.run(probe, capture_output=True, text=True, timeout=120)
+        for _ in range(FTPS_TRIES):  # see World.publish
+            if not (result.returncode == 1 and "got 426" in result.stdout):
+                break
+            print(f"note  the FTP server dropped a TLS data connection (426); publishing again")
+            result = subprocess.run(probe, capture_output=True, text=True, timeout=120)
         size = len(w.new)
         check(result.returncode == 0 and f"last={size} total={size} backwards=0" in result.stdout,
               f"progress {what}: rises to the whole size ({result.stdout.strip()})")
