@@ -5,8 +5,8 @@ get_filename_component(_cxx_dir ${CMAKE_CXX_COMPILER} DIRECTORY)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
   OUTPUT_VARIABLE _libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(_gcc_runtime_dir ${_libgcc} DIRECTORY)
-# libcurl and libssh2 for Windows, built by scripts/build-windows.sh.
-set(VANTREL_CURL_WIN "" CACHE PATH "The folder of libcurl and libssh2 built for Windows")
+# libcurl, libssh2 and libcrypto for Windows, built by scripts/build-windows.sh.
+set(VANTREL_CURL_WIN "" CACHE PATH "The folder of libcurl, libssh2 and libcrypto built for Windows")
 set(VANTREL_WINDOWS_DLL_DIRS
   ${Qt6_DIR}/../../../bin
   ${_gcc_runtime_dir}

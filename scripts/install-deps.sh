@@ -17,8 +17,9 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev fonts-dejavu-extra
            tidy libperl-minimumversion-perl libperl-critic-perl perltidy
            mmdebstrap debian-archive-keyring
            clang-format clang-tidy)
-# The Windows build (cross compiler, Qt's source unpacked by dpkg-source) and its tests under Wine.
-windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl libcurl4-openssl-dev libssh2-1
+# The Windows build (cross compiler, the sources unpacked by dpkg-source, make for OpenSSL's) and
+# its tests under Wine.
+windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl make libcurl4-openssl-dev libssl3
               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
               wine wine64 fonts-wine fonts-liberation fonts-dejavu-core fonts-dejavu-extra
               zip unzip xvfb xauth imagemagick xdotool openbox x11-utils

@@ -56,7 +56,8 @@ while(_queue)
   endforeach()
 endwhile()
 
-# The licences of the libraries the folder carries besides Qt's and MinGW's: libcurl's, libssh2's.
+# The licences of the libraries the folder carries besides Qt's and MinGW's: libcurl's, libssh2's,
+# OpenSSL's.
 if(LICENCES AND EXISTS ${LICENCES})
   file(GLOB _licences ${LICENCES}/*)
   file(COPY ${_licences} DESTINATION ${STAGE}/licences)

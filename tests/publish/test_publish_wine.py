@@ -1,14 +1,10 @@
 """The Windows program under Wine publishes to the same loopback sshd as the Linux one, over its
-own libcurl and libssh2 (Schannel, WinCNG), then verifies over HTTP what Apache runs.
+own libcurl and libssh2 (Schannel, OpenSSL's libcrypto), then verifies over HTTP what Apache runs.
 
     test_publish_wine.py WINE_RUN VANTREL_EXE SCRIPT
 
 Until the form mailer answers ?install itself, the checklist is read from the stand-in
-installation page (tests/e2e/install_page_standin.cgi) beside the published script.
-
-Known to fail today at the upload: Debian 12's libssh2 (1.10) over WinCNG offers only ssh-rsa
-(SHA-1) and ssh-dss host keys, which OpenSSH 9.2 refuses by default, and even with an RSA key
-allowed its Diffie-Hellman exchange under Wine's bcrypt sends no KEXDH_INIT; Verify passes."""
+installation page (tests/e2e/install_page_standin.cgi) beside the published script."""
 import os
 import subprocess
 import sys
