@@ -10,10 +10,10 @@ namespace vantrel::publish {
 int peerPort(curl_socket_t socket);
 
 // Closes a socket only once the other side has closed its end, or after `limit`.
-// A socket closed while the peer still sends (a TLS 1.3 server's session ticket arriving after
-// the upload) is reset by the kernel, and the reset makes the peer's kernel throw away what it
-// had received but not yet handed on: the end of an upload. Waiting for the peer's close first
-// lets everything sent be read.
+// When anything arrives on a socket already closed (a TLS 1.3 server's session ticket coming in
+// after the upload), the kernel resets the connection and drops what it still had to send: the
+// end of an upload to a server that reads slower than we write. Shutting down our sending side
+// and reading until the peer closes lets everything sent arrive.
 int closeAfterPeer(curl_socket_t socket, std::chrono::milliseconds limit);
 
 int closeNow(curl_socket_t socket);

@@ -1,5 +1,5 @@
 // The end of a connection whose peer still sends after our last byte: closed at once, the
-// kernel's reset makes the peer lose what it had not read yet; closed after the peer, it
+// kernel resets it and the peer never gets what was still queued; closed after the peer, it
 // reads everything.
 #include "publish/lingering_close.h"
 
