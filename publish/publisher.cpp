@@ -2,10 +2,12 @@
 
 #include "publish/digest.h"
 #include "publish/known_hosts.h"
+#include "publish/lingering_close.h"
 
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +20,9 @@
 namespace vantrel::publish {
 
 namespace {
+
+// How long the end of an FTP data connection may wait for the server to close its side.
+constexpr std::chrono::milliseconds kDataCloseLimit{10000};
 
 // What each request of a publish is for, which decides what its failure means.
 enum class Step { Connect, Upload, Chmod, Rename };
@@ -173,6 +178,8 @@ private:
             }
         } else {
             curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+            curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &Publication::onCloseSocket);
+            curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, this);
             curl_easy_setopt(h, CURLOPT_PASSWORD, secrets_.password.c_str());
             curl_easy_setopt(h, CURLOPT_USE_SSL,
                              target_.protocol == Protocol::Ftps ? static_cast<long>(CURLUSESSL_ALL)
@@ -528,6 +535,17 @@ private:
         if (p->cancelAllowed_ && p->callbacks_.cancelRequested && p->callbacks_.cancelRequested())
             return 1;
         return 0;
+    }
+
+    // An upload's data connection ends only after the server has read all of it; the control
+    // connection may be left with the server waiting for a command, and closes at once.
+    static int onCloseSocket(void *self, curl_socket_t socket)
+    {
+        const auto *p = static_cast<Publication *>(self);
+        const int port = peerPort(socket);
+        if (port != 0 && port != p->target_.port)
+            return closeAfterPeer(socket, kDataCloseLimit);
+        return closeNow(socket);
     }
 
     static int onHostKey(void *self, int /*keyType*/, const char *key, size_t length)

@@ -15,8 +15,9 @@ import servers
 
 PROGRAM = os.environ["PUBLISH_PROGRAM"]
 PROBE = os.environ["PUBLISH_PROBE"]
-# How often a publish the FTP server cut off with 426 is tried again (see World.publish).
-FTPS_TRIES = 6
+# FTPS publishes in a row, each of which had about a one in three chance of losing the
+# upload's end to the server while the data connection closed too early.
+FTPS_IN_A_ROW = 15
 SCRIPT = os.environ["PUBLISH_SCRIPT"]
 failures = []
 
@@ -78,16 +79,7 @@ class World:
     def publish(self, *args, stdin=None, file=None, env_extra=None):
         env = dict(os.environ, XDG_CONFIG_HOME=self.config, LANG="C", **(env_extra or {}))
         command = [PROGRAM, "--publish", file or self.new_file, *args]
-        result = subprocess.run(command, env=env, input=stdin, capture_output=True, text=True, timeout=120)
-        # Debian 12's vsftpd with OpenSSL 3 now and then ends a TLS data connection with 426
-        # (about one FTPS transfer in three here). The program then says the old script is
-        # unchanged and to publish again; so does the test, a few times.
-        for _ in range(FTPS_TRIES):
-            if not (result.returncode == 1 and "got 426" in result.stderr):
-                break
-            print(f"note  the FTP server dropped a TLS data connection (426); publishing again")
-            result = subprocess.run(command, env=env, input=stdin, capture_output=True, text=True, timeout=120)
-        return result
+        return subprocess.run(command, env=env, input=stdin, capture_output=True, text=True, timeout=120)
 
     def accepted(self):
         """Options that accept both servers' fingerprints and give the password."""
@@ -274,6 +266,21 @@ def name_taken_by_a_folder(world):
         w.site_is(w.old, what)
 
 
+def ftps_in_a_row(world):
+    """Publish after publish over FTPS, each the whole script: the server reads every byte."""
+    w = world
+    trust(w)
+    failed = []
+    for attempt in range(FTPS_IN_A_ROW):
+        w.place_old()
+        result = w.publish(w.url("ftps", w.ftp.port), "--password-file", w.password_file)
+        with open(os.path.join(w.site.cgi_bin, "form.cgi"), "rb") as f:
+            if result.returncode != 0 or f.read() != w.new:
+                failed.append(f"{attempt + 1}: {result.stderr.strip()[:160]}")
+    check(not failed, f"{FTPS_IN_A_ROW} FTPS publishes in a row all arrive whole ({failed})")
+    w.site_is(w.new, "FTPS publishes in a row")
+
+
 def progress_and_cancel(world):
     """Through the library, as the window runs it: progress up to the whole size, and a Cancel."""
     w = world
@@ -291,11 +298,6 @@ def progress_and_cancel(world):
         w.place_old()
         probe = [PROBE, w.new_file, url, w.site.password, w.known_hosts, "0"]
         result = subprocess.run(probe, capture_output=True, text=True, timeout=120)
-        for _ in range(FTPS_TRIES):  # see World.publish
-            if not (result.returncode == 1 and "got 426" in result.stdout):
-                break
-            print(f"note  the FTP server dropped a TLS data connection (426); publishing again")
-            result = subprocess.run(probe, capture_output=True, text=True, timeout=120)
         size = len(w.new)
         check(result.returncode == 0 and f"last={size} total={size} backwards=0" in result.stdout,
               f"progress {what}: rises to the whole size ({result.stdout.strip()})")
@@ -403,7 +405,7 @@ def main():
         try:
             # Steps by name run alone, for a look at one of them.
             for step in (publishing, interactive, faults, name_taken_by_a_folder, refused_chmod, full_disk,
-                         cut_connection, progress_and_cancel, changed_keys):
+                         cut_connection, ftps_in_a_row, progress_and_cancel, changed_keys):
                 if len(sys.argv) > 1 and step.__name__ not in sys.argv[1:]:
                     continue
                 print(f"# {step.__name__}")
