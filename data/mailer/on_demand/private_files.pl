@@ -1,46 +1,6 @@
-# Compiled on first use: the files of the private folder, made and read only as the script's
-# own, the folder's key, and the log line.
-
-# Opens a new file of the private folder with mode 0600 for reading and writing, never
-# through a link; when another request made it first, that one is checked and opened.
-sub new_private_file {
-    my ($path) = @_;
-    require Fcntl;
-    my $flags = Fcntl::O_RDWR() | Fcntl::O_CREAT() | Fcntl::O_EXCL() | Fcntl::O_NOFOLLOW();
-    if (!sysopen my $fh, $path, $flags, 0600) {
-        my $error = "$!";
-        return private_file($path) if lstat $path;
-        die "$path: $error\n";
-    }
-    else {
-        # Whatever the umask, the file is the script's user's alone.
-        chmod 0600, $fh or die "$path: $!\n";
-        return $fh;
-    }
-}
-
-# Writes a new file of mode 0600, never through a link, in one go and flushed to disk; dies
-# with the reason, and leaves no part of the file behind.
-sub write_new_file {
-    my ($path, $text) = @_;
-    require Fcntl;
-    require IO::Handle;
-    my $flags = Fcntl::O_WRONLY() | Fcntl::O_CREAT() | Fcntl::O_EXCL() | Fcntl::O_NOFOLLOW();
-    sysopen my $fh, $path, $flags, 0600 or die "$path: $!\n";
-    # Whatever the umask, only the script's user may read it. A statement of its own: taint
-    # mode refuses chmod in one that has touched the visitor's text.
-    my $closed = chmod 0600, $fh;
-    my $written = syswrite $fh, $text;
-    my $whole = $closed && defined $written && $written == length $text && $fh->sync;
-    my $error = "$!";
-
-    if (!(close($fh) && $whole)) {
-        $error = "$!" if $whole;
-        unlink $path;
-        die "$path: $error\n";
-    }
-    return;
-}
+# Compiled on first use: the files of the private folder read only as the script's own, the
+# folder's key, and the log line. Making files is a part of its own, which a request with a
+# key and its lists in place never needs.
 
 # The whole of a file of the private folder, or (undef, why not): only a regular file of the
 # script's user with mode 0600 and one name, read as it was looked at.
@@ -55,15 +15,6 @@ sub read_private_file {
         if $opened[0] != $seen[0] || $opened[1] != $seen[1] || $opened[3] != 1;
     my $text = do { local $/ = undef; <$fh> };
     close $fh or return (undef, "$path: $!");
-    return defined $text ? $text : q{};
-}
-
-# The whole of a file, or nothing.
-sub read_file {
-    my ($path) = @_;
-    open my $fh, '<:raw', $path or return;
-    my $text = do { local $/ = undef; <$fh> };
-    close $fh or return;
     return defined $text ? $text : q{};
 }
 
