@@ -152,14 +152,3 @@ sub form_token {
     my $now = time;
     return "$now-" . substr hmac_sha256_hex("$TIME_FIELD $now", private_key($dir)), 0, 32;
 }
-
-# The full path of the mail program as the script would start it, or nothing.
-sub mail_program_path {
-    my ($program) = split q{ }, $MAIL_PROGRAM;
-    return unless defined $program;
-    return $program if $program =~ m{/};
-    for my $dir (split /:/, $ENV{PATH}) {
-        return "$dir/$program" if -f "$dir/$program";
-    }
-    return;
-}

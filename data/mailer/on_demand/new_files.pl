@@ -1,5 +1,6 @@
-# Compiled on first use: new files of the private folder, made as the script's own alone, and
-# files opened so that each write is on the disk itself when it returns.
+# Compiled on first use: new files of the private folder, made as the script's own alone, the
+# folder's key when it has none, and files opened so that each write is on the disk itself
+# when it returns.
 
 # Opens a new file of the private folder with mode 0600 for reading and writing, never
 # through a link, with writes synced as private_file has them; when another request made it
@@ -51,4 +52,26 @@ sub synced_file {
     require Fcntl;
     sysopen my $fh, $path, Fcntl::O_RDWR() | Fcntl::O_SYNC() or die "$path: $!\n";
     return $fh;
+}
+
+# Where the key's randomness comes from.
+my $RANDOM_SOURCE = '/dev/urandom';
+
+# A new key for the private folder $dir, which has none: see private_key.
+sub new_key {
+    my ($dir) = @_;
+    my $file = "$dir/key";
+    open my $random, '<:raw', $RANDOM_SOURCE or die "no key can be made, for $RANDOM_SOURCE cannot be read: $!\n";
+    my $got = read $random, my $bytes, 32;
+    close $random;
+    die "no key can be made, for $RANDOM_SOURCE gave too little\n" unless $got && length $bytes == 32;
+    my $key = unpack 'H*', $bytes;
+    my $temporary = "$dir/.key.$$.tmp";
+    write_new_file($temporary, $key);
+    my $linked = link $temporary, $file;
+    my $error = "$!";
+    unlink $temporary;
+    die "$file: $error\n"    unless $linked || lstat $file;
+    return private_key($dir) unless $linked;
+    return $key;
 }
