@@ -32,25 +32,32 @@ endforeach()
 string(APPEND _script
   "# --- Compiled on first use -----------------------------------------------------------------\n"
   "# The parts after __DATA__, which perl does not even read at start-up; the build writes them\n"
-  "# there from their files, each after a line \"## part NAME\". See AUTOLOAD above.\n"
+  "# there from their files, each after a line \"## part NAME LINES\". See AUTOLOAD above.\n"
   "sub on_demand_text {\n"
   "    my $first_line = __LINE__ + 9;\n"
-  "    local $/ = undef;\n"
-  "    # The script's own text, which taint mode counts as input like any file.\n"
-  "    my ($code) = <DATA> =~ /\\A(.*)\\z/s;\n"
+  "    # Read into one string after a line end, with no copy of the whole text on the way.\n"
+  "    my $code = \"\\n\";\n"
+  "    1 while read DATA, $code, 65_536, length $code;\n"
   "    close DATA;\n"
-  "    return (\"\\n$code\", $first_line - 1);\n"
+  "    return ($code, $first_line - 1);\n"
   "}\n"
   "\n"
   "__DATA__\n")
+# Each part's first line names the part and how many lines after __DATA__ come before it, by
+# which AUTOLOAD numbers the part's lines without counting them.
 set(_first TRUE)
+set(_before 0)
 foreach(part IN LISTS ON_DEMAND)
   read_part(on_demand ${part} _text)
   if(NOT _first)
     string(APPEND _script "\n")
+    math(EXPR _before "${_before} + 1")
   endif()
   set(_first FALSE)
-  string(APPEND _script "## part ${part}\n${_text}")
+  string(APPEND _script "## part ${part} ${_before}\n${_text}")
+  string(REGEX MATCHALL "\n" _line_ends "${_text}")
+  list(LENGTH _line_ends _count)
+  math(EXPR _before "${_before} + 1 + ${_count}")
 endforeach()
 
 # The last line, by which the script knows that it arrived whole: an upload cut off on the

@@ -4,6 +4,10 @@
 # integers, where the sums below would lose their bits, uses the module. The constants are
 # in capitals, which keeps them apart from the placeholders the program's Save looks for.
 
+# Each key's inner and outer state after its padded block, kept for its next mark: the reply
+# marks three things with the key the time token was checked with, and hashes it once.
+my %HMAC_KEY_STATE;
+
 my @SHA256_ROUND = (
     0x428A2F98, 0x71374491, 0xB5C0FBCF, 0xE9B5DBA5, 0x3956C25B, 0x59F111F1, 0x923F82A4, 0xAB1C5ED5,
     0xD807AA98, 0x12835B01, 0x243185BE, 0x550C7DC3, 0x72BE5D74, 0x80DEB1FE, 0x9BDC06A7, 0xC19BF174,
@@ -15,6 +19,9 @@ my @SHA256_ROUND = (
     0x748F82EE, 0x78A5636F, 0x84C87814, 0x8CC70208, 0x90BEFFFA, 0xA4506CEB, 0xBEF9A3F7, 0xC67178F2,
 );
 
+# The hash's state before any block.
+my @SHA256_START = (0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19);
+
 # The HMAC-SHA-256 of $data under $key, in hexadecimal, as Digest::SHA's function of that name.
 sub hmac_sha256_hex {
     my ($data, $key) = @_;
@@ -22,18 +29,29 @@ sub hmac_sha256_hex {
         require Digest::SHA;
         return Digest::SHA::hmac_sha256_hex($data, $key);
     }
-    $key = sha256($key) if length $key > 64;
-    $key .= "\0" x (64 - length $key);
-    return unpack 'H*', sha256(($key ^ ("\x5c" x 64)) . sha256(($key ^ ("\x36" x 64)) . $data));
+    my $states = $HMAC_KEY_STATE{$key} ||= do {
+        my $block = length $key > 64 ? sha256($key) : $key;
+        $block .= "\0" x (64 - length $block);
+        [map { my @state = @SHA256_START; sha256_blocks(\@state, $block ^ ($_ x 64)); \@state } "\x36", "\x5c"];
+    };
+    return unpack 'H*', sha256(sha256($data, $states->[0]), $states->[1]);
 }
 
-# The SHA-256 digest of $message, as 32 bytes.
+# The SHA-256 digest of $message, as 32 bytes; with $state, of a message whose first 64 bytes
+# brought the hash to that state and $message is the rest.
 sub sha256 {
-    my ($message) = @_;
-    my @hash = (0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A, 0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19);
-    my $bits = 8 * length $message;
+    my ($message, $state) = @_;
+    my @hash = $state ? @{$state} : @SHA256_START;
+    my $bits = 8 * (length($message) + ($state ? 64 : 0));
     $message .= "\x80" . ("\0" x ((55 - length $message) % 64)) . pack 'NN', $bits >> 32, $bits & 0xFFFFFFFF;
-    for my $block (unpack '(a64)*', $message) {
+    sha256_blocks(\@hash, $message);
+    return pack 'N8', @hash;
+}
+
+# Runs the 64-byte blocks of $blocks through the hash's state @{$hash}.
+sub sha256_blocks {
+    my ($hash, $blocks) = @_;
+    for my $block (unpack '(a64)*', $blocks) {
         my @w = unpack 'N16', $block;
         for my $t (16 .. 63) {
             my ($x, $y) = @w[$t - 15, $t - 2];
@@ -43,7 +61,7 @@ sub sha256 {
                     (($x >> 7 | $x << 25) ^ ($x >> 18 | $x << 14) ^ ($x >> 3)) +
                     (($y >> 17 | $y << 15) ^ ($y >> 19 | $y << 13) ^ ($y >> 10))) & 0xFFFFFFFF;
         }
-        my ($aa, $bb, $cc, $dd, $ee, $ff, $gg, $hh) = @hash;
+        my ($aa, $bb, $cc, $dd, $ee, $ff, $gg, $hh) = @{$hash};
         for my $t (0 .. 63) {
             my $t1 =
                 ($hh +
@@ -56,7 +74,7 @@ sub sha256 {
             ($hh, $gg, $ff, $ee, $dd, $cc, $bb, $aa) =
                 ($gg, $ff, $ee, ($dd + $t1) & 0xFFFFFFFF, $cc, $bb, $aa, ($t1 + $t2) & 0xFFFFFFFF);
         }
-        $hash[$_] = ($hash[$_] + ($aa, $bb, $cc, $dd, $ee, $ff, $gg, $hh)[$_]) & 0xFFFFFFFF for 0 .. 7;
+        $hash->[$_] = ($hash->[$_] + ($aa, $bb, $cc, $dd, $ee, $ff, $gg, $hh)[$_]) & 0xFFFFFFFF for 0 .. 7;
     }
-    return pack 'N8', @hash;
+    return;
 }

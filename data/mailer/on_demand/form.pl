@@ -1,40 +1,9 @@
 # Compiled on first use: the contact form the script serves at its own address, made from its
-# settings so that it always matches them, with the time token that tells people from robots;
-# and the same form again, with what the visitor typed and an error beside each field that
-# needs one.
+# settings so that it always matches them, with the time token that tells people from robots.
 
 # The served form, whatever the query: a shared link carries words of other sites.
 sub form_page {
     return page('200 OK', [], form_parts([], {}, undef));
-}
-
-# A post that misses a required field or has an invalid e-mail address: the form again, as
-# the visitor filled it in, with the errors beside their fields; JSON names the fields.
-# A time token sent too soon, a second time or too late ($again: young, used or old) asks
-# for the form to be sent once more; JSON gives that as its reason.
-sub form_again {
-    my ($typed, $missing, $bad_email, $again) = @_;
-    # The visitor reads the fields by their labels; JSON names them for the page's code.
-    my %label = map { ($_->[0] => $_->[2]) } form_fields($typed);
-    my @labels = map { defined $label{$_} ? $label{$_} : $_ } @{$missing};
-    my $message = join q{ }, (@labels ? text('missing_list', join ', ', @labels) : ()),
-        ($bad_email ? text('bad_email') : ()), ($again ? text("again_$again") : ());
-    return json_answer(
-        '400 Bad Request', [],
-        ok => 0,
-        message => $message,
-        missing => $missing,
-        ($bad_email ? (invalid => ['email'])     : ()),
-        ($again     ? (reason => "token_$again") : ())
-    ) if $request{answer_json};
-    my %errors = map { ($_ => text('missing_field')) } @{$missing};
-    $errors{email} = text('bad_email') if $bad_email;
-    return page(
-        '400 Bad Request',
-        [],
-        form_parts($typed, \%errors, (@{$missing} ? text('missing_title') . q{. } : q{}) . $message),
-        ($SHOW_ON_MISSING eq '1' ? values_table($typed) : ())
-    );
 }
 
 # The names the message box goes by, Dutch and English.
@@ -151,15 +120,4 @@ sub form_token {
     my ($dir) = @_;
     my $now = time;
     return "$now-" . substr hmac_sha256_hex("$TIME_FIELD $now", private_key($dir)), 0, 32;
-}
-
-# The full path of the mail program as the script would start it, or nothing.
-sub mail_program_path {
-    my ($program) = split q{ }, $MAIL_PROGRAM;
-    return unless defined $program;
-    return $program if $program =~ m{/};
-    for my $dir (split /:/, $ENV{PATH}) {
-        return "$dir/$program" if -f "$dir/$program";
-    }
-    return;
 }

@@ -97,3 +97,14 @@ sub folder_reason {
     my $no_such = do { local $! = Errno::ENOENT(); "$!" };
     return $why eq "$dir: $no_such" ? 'missing' : 'cannot_create';
 }
+
+# The full path of the mail program as the script would start it, or nothing.
+sub mail_program_path {
+    my ($program) = split q{ }, $MAIL_PROGRAM;
+    return unless defined $program;
+    return $program if $program =~ m{/};
+    for my $dir (split /:/, $ENV{PATH}) {
+        return "$dir/$program" if -f "$dir/$program";
+    }
+    return;
+}

@@ -570,3 +570,12 @@ sub print_settings {
     }
     return 0;
 }
+
+# The whole of a file, or nothing.
+sub read_file {
+    my ($path) = @_;
+    open my $fh, '<:raw', $path or return;
+    my $text = do { local $/ = undef; <$fh> };
+    close $fh or return;
+    return defined $text ? $text : q{};
+}

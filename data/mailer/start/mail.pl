@@ -87,18 +87,3 @@ sub send_mail {
     }
     return $closed && !$write_error ? q{} : mail_failure($command[0], $closed, $write_error, $?, "$!");
 }
-
-# The header fields of a message as mail_text writes them, unfolded, each [name, value]; none
-# when its head is not of that form. The spool reads its messages back by this.
-sub header_fields {
-    my ($message) = @_;
-    my $split = index $message, "\n\n";
-    return if $split < 0;
-    (my $head = substr $message, 0, $split) =~ s/\n[ \t]+/ /g;
-    my @fields;
-    for my $line (split /\n/, $head) {
-        my ($name, $value) = $line =~ /\A([^:\s]+):[ \t]*(.*)\z/ or return;
-        push @fields, [$name, $value];
-    }
-    return @fields;
-}

@@ -54,14 +54,16 @@ sub AUTOLOAD {
     }
     my $at = index $on_demand, "\nsub $name {";
     if ($at >= 0) {
-        # The build starts each part with a line "## part NAME".
+        # The build starts each part with a line "## part NAME LINES": LINES after __DATA__
+        # come before it.
         my $begin = rindex $on_demand, "\n## part ", $at;
         if (!$on_demand_compiled{$begin}++) {
             my $end = index $on_demand, "\n## part ", $at;
             $end = length $on_demand if $end < 0;
-            my $line = $on_demand_line + (substr($on_demand, 0, $begin + 1) =~ tr/\n//);
-            eval "#line $line \"" . __FILE__ . "\"\n" . substr($on_demand, $begin + 1, $end - $begin - 1) . "\n1;"
-                or die "the part that holds $name does not compile: $@";
+            # The script's own text, which taint mode counts as input like any file.
+            my ($code) = substr($on_demand, $begin + 1, $end - $begin - 1) =~ /\A(.*)\z/s;
+            my $line = $on_demand_line + 1 + ($code =~ /\A## part \S+ ([0-9]+)\n/ ? $1 : 0);
+            eval "#line $line \"" . __FILE__ . "\"\n$code\n1;" or die "the part that holds $name does not compile: $@";
         }
     }
     my $sub = main->can($name);

@@ -99,14 +99,17 @@ sub own_contents {
 }
 
 # Opens a file of the private folder for reading and writing, made with mode 0600 when it is
-# missing. Dies with the reason unless it is a regular file of the script's user with that
-# mode, opened as it was looked at.
+# missing; with $synced, each write through it is on the disk itself when it returns (a sync
+# through IO::Handle would cost more to load than a whole request). Dies with the reason
+# unless it is a regular file of the script's user with that mode, opened as it was looked at.
 sub private_file {
-    my ($path) = @_;
+    my ($path, $synced) = @_;
     my @seen = lstat $path;
-    return new_private_file($path)                          unless @seen;
+    return new_private_file($path, $synced)                 unless @seen;
     die "$path is not a regular file of the script's own\n" unless own_file(@seen);
-    open my $fh, '+<', $path or die "$path: $!\n";
+    my $fh = $synced ? synced_file($path) : undef;
+    # Returned below, as the synced one is.
+    open $fh, '+<', $path or die "$path: $!\n" unless $fh;    ## no critic (RequireBriefOpen)
     my @opened = stat $fh;
     die "$path was replaced while it was opened\n"
         if $opened[0] != $seen[0] || $opened[1] != $seen[1] || $opened[3] != 1;
@@ -150,10 +153,11 @@ sub budget {
 # Hands the lines of $file to $edit under an exclusive lock and writes back the list it
 # returns first; returns what it returns second. Dies when the file cannot be used. The new
 # list is written over the old before the rest is cut off, so that a full disk never leaves
-# the file emptied. With $on_disk, the new list is on the disk itself when this returns.
+# the file emptied. With $on_disk, the new list is on the disk itself when this returns; should
+# the cut after it be lost, only lines this script wrote remain, which count again or are old.
 sub locked_list {
     my ($file, $edit, $on_disk) = @_;
-    my $fh = private_file($file);
+    my $fh = private_file($file, $on_disk);
     flock $fh, 2 or die "$file: $!\n";    # 2: an exclusive lock
     my $lines = q{};
     while (1) {
@@ -170,10 +174,6 @@ sub locked_list {
     # The length of what was read is the script's own count, whatever taint mode thinks.
     my ($size) = length($text) =~ /\A([0-9]+)\z/;
     truncate $fh, $size or die "$file: $!\n";
-    if ($on_disk) {
-        require IO::Handle;
-        $fh->sync or die "$file: $!\n";
-    }
     close $fh or die "$file: $!\n";
     return $result;
 }

@@ -369,11 +369,13 @@ subtest 'HMAC-SHA-256 as the script computes it is the standard one' => sub {
     my ($digest) = grep { m{/digest\.pl\z} } split ' ', $ENV{VANTREL_MAILER_PARTS} || '';
     ok($digest, 'the part found') or return;
     package Digest::Written { do $digest or die $@ || $! }
+    # Keys of one length in turn, as the same key again: the script keeps what it made of a key
+    # for its next mark.
     for my $length (0, 1, 55, 56, 63, 64, 65, 200) {
-        for my $key ('', 'k' x 32, 'k' x 64, 'k' x 65) {
+        for my $key ('', 'k' x 32, 'j' x 32, 'k' x 64, 'k' x 65, 'j' x 65) {
             my $data = join '', map { chr(($_ * 31 + $length) % 256) } 1 .. $length;
             is(Digest::Written::hmac_sha256_hex($data, $key), Digest::SHA::hmac_sha256_hex($data, $key),
-               "data of $length bytes, a key of " . length($key));
+               "data of $length bytes, a key of " . length($key) . ' (' . substr($key, 0, 1) . ')');
         }
     }
 };

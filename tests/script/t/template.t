@@ -96,14 +96,25 @@ for my $c (@combinations) {
 }
 
 subtest 'a warning in the code compiled on first use names its line in the saved script' => sub {
-    my $script = generate(recipient => 'info@site.nl');
-    my @lines = split /^/, slurp($script);
-    my ($at) = grep { $lines[$_] =~ /^sub empty_page \{/ } 0 .. $#lines;
-    ok(defined $at, 'a sub of that code found') or return;
-    splice @lines, $at + 1, 0, "    my \$unused = undef . 'x';\n";
-    spew($script, join '', @lines);
-    my $res = run_cgi($script, type => 'application/x-www-form-urlencoded', body => '&&');
-    like($res->{stderr}, qr/ at \Q$script\E line @{[$at + 2]}\.\n/, 'the line of the warning');
+    # A sub in the first part kept after __DATA__, ones further on and one in the last part,
+    # each with the request that reaches it; what the script wrote on STDERR.
+    my @cases = (
+        [request_fields => sub { run_cgi($_[0], method => 'GET')->{stderr} }],
+        [empty_page => sub { run_cgi($_[0], type => 'application/x-www-form-urlencoded', body => '&&')->{stderr} }],
+        [checked_token => sub {
+            run_cgi($_[0], type => 'application/x-www-form-urlencoded', body => 'a=b&form_time=1')->{stderr} }],
+        [shell => sub { (run_shell($_[0]))[0] }],
+    );
+    for my $case (@cases) {
+        my ($sub, $run) = @$case;
+        my $script = generate(recipient => 'info@site.nl');
+        my @lines = split /^/, slurp($script);
+        my ($at) = grep { $lines[$_] =~ /^sub \Q$sub\E \{/ } 0 .. $#lines;
+        ok(defined $at, "$sub: found") or next;
+        splice @lines, $at + 1, 0, "    my \$unused = undef . 'x';\n";
+        spew($script, join '', @lines);
+        like($run->($script), qr/ at \Q$script\E line @{[$at + 2]}\.\n/, "$sub: the line of the warning");
+    }
 };
 
 done_testing;
