@@ -771,16 +771,16 @@ constexpr double kPeakTarget = 1.1;
 void reportRequests(const std::vector<Case> &cases, const std::vector<Measured> &m, int runs)
 {
     std::printf("requests as CGI processes in turns, medians of %d runs each; ratios to the minimal CGI\n"
-                "(target in brackets) and to the same with warnings.pm\n",
+                "(target in brackets) and to the same with warnings.pm (x warn)\n",
                 runs);
-    std::printf("  %-40s %8s %8s  %-18s %-18s %7s %7s\n", "request", "wall ms", "peak KiB", "time x minimal",
-                "peak x minimal", "x warn", "x warn");
+    std::printf("  %-40s %8s %8s  %-18s %-18s %8s %8s\n", "request", "wall ms", "peak KiB", "time x minimal",
+                "peak x minimal", "t x warn", "p x warn");
     const double baseTime = median(m[0].seconds), warnTime = median(m[1].seconds);
     const double basePeak = static_cast<double>(median(m[0].peaks)), warnPeak = static_cast<double>(median(m[1].peaks));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const double t = median(m[i].seconds), p = static_cast<double>(median(m[i].peaks));
         const bool yardstick = i < 2;
-        std::printf("  %-40s %8.2f %8.0f  %s %s %7.2f %7.2f\n", cases[i].name.c_str(), t * 1e3, p,
+        std::printf("  %-40s %8.2f %8.0f  %s %s %8.2f %8.2f\n", cases[i].name.c_str(), t * 1e3, p,
                     ratioColumn(t / baseTime, yardstick ? 0 : cases[i].timeTarget).c_str(),
                     ratioColumn(p / basePeak, yardstick ? 0 : kPeakTarget).c_str(), t / warnTime, p / warnPeak);
     }
