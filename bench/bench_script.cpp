@@ -630,7 +630,8 @@ std::optional<Pool> makePool(const fs::path &script, const fs::path &folder, con
         const fs::path copy = folder / (name + "-" + std::to_string(n) + ".cgi");
         writeAll(copy, text);
         fs::permissions(copy, fs::perms::owner_all);
-        if (!setSettings(copy.string(), {"PRIVATE_DIR='" + (folder / (name + "-private-" + std::to_string(n))).string() + "'"}))
+        if (!setSettings(copy.string(),
+                         {"PRIVATE_DIR='" + (folder / (name + "-private-" + std::to_string(n))).string() + "'"}))
             return std::nullopt;
         Sample s;
         if (!vantrel::bench::timeProcess(cgiChild(copy, Request{"", "", "0", "GET"}, empty, out, {}), s)) {
@@ -654,6 +655,8 @@ struct Case {
     std::string name;
     std::function<std::pair<fs::path, Request>(int run)> request;
     std::vector<std::string> expected; // texts the page must hold
+    // Mails handed to the mail program: a page that thanks without sending says nothing.
+    int mails = 0;
     double timeTarget = 0;             // against the minimal CGI; 0 for none
     std::function<void()> before = {}; // puts the private folder as each run must find it
 };
@@ -715,22 +718,30 @@ double countInstructions(const std::string &valgrind, const fs::path &script, co
 std::optional<std::vector<Measured>> measure(const std::vector<Case> &cases, const fs::path &folder, int runs,
                                              const std::string &valgrind)
 {
-    const fs::path bodyFile = folder / "body", out = folder / "page", errors = folder / "stderr";
+    const fs::path bodyFile = folder / "body", out = folder / "page", errors = folder / "stderr",
+                   mailLog = folder / "mails";
     std::vector<Measured> measured(cases.size());
     const auto runOnce = [&](std::size_t i, int run, Sample &s) -> bool {
         const auto [script, request] = cases[i].request(run);
         writeAll(bodyFile, request.body);
         if (cases[i].before)
             cases[i].before();
-        const bool exited =
-            vantrel::bench::timeProcess(cgiChild(script, request, bodyFile, out, {}, errors), s);
+        fs::remove(mailLog);
+        const bool exited = vantrel::bench::timeProcess(cgiChild(script, request, bodyFile, out, mailLog, errors), s);
         // A benchmark of an error page says nothing.
         const std::string page = readAll(out);
         bool answered = exited;
         for (const auto &text : cases[i].expected)
             answered = answered && page.find(text) != std::string::npos;
+        std::ifstream log(mailLog);
+        const auto mails = std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n');
+        if (answered && mails != cases[i].mails) {
+            std::fprintf(stderr, "%s handed %d mails to the mail program instead of %d\n", cases[i].name.c_str(),
+                         static_cast<int>(mails), cases[i].mails);
+            answered = false;
+        }
         if (!answered)
-            std::fprintf(stderr, "%s did not answer with its page (run %d):\n%s\nstderr:\n%s\n", cases[i].name.c_str(),
+            std::fprintf(stderr, "%s did not answer as it should (run %d):\n%s\nstderr:\n%s\n", cases[i].name.c_str(),
                          run, page.c_str(), readHead(errors, 2000).c_str());
         return answered;
     };
@@ -832,7 +843,7 @@ int benchRequests(vantrel::TemplateSet &set, const fs::path &usual, const fs::pa
     const auto fixed = [](const fs::path &script, const Request &request) {
         return [=](int) { return std::pair(script, request); };
     };
-    const auto fromPool = [](const Pool &pool, std::vector<std::string> env = {}) {
+    const auto fromPool = [](const Pool &pool, const std::vector<std::string> &env = {}) {
         return [&pool, env](int run) {
             const auto n = static_cast<std::size_t>(run);
             return std::pair(pool.scripts[n], Request{kUrlencoded, pool.bodies[n], "", "POST", env});
@@ -841,18 +852,19 @@ int benchRequests(vantrel::TemplateSet &set, const fs::path &usual, const fs::pa
     const fs::path usualList = fs::path(usual).parent_path() / "private" / "sent";
     const auto emptyUsual = [=] { emptyList(usualList); };
     const std::vector<Case> cases = {
-        {"minimal core-Perl CGI", fixed(VANTREL_MINIMAL_CGI, post(kBody)), {thanks}},
-        {"the same with warnings.pm", fixed(*withWarningsPm, post(kBody)), {thanks}},
-        {"served form's post, reply off", fromPool(*served), {"Status: 200", thanks}, 1.3},
-        {"served form's post, reply on", fromPool(*reply), {"Status: 200", thanks}, 1.5},
-        {"served form (a GET)", fixed(usual, getForm), {"Status: 200", form}, 1.5},
+        {"minimal core-Perl CGI", fixed(VANTREL_MINIMAL_CGI, post(kBody)), {thanks}, 1},
+        {"the same with warnings.pm", fixed(*withWarningsPm, post(kBody)), {thanks}, 1},
+        {"served form's post, reply off", fromPool(*served), {"Status: 200", thanks}, 1, 1.3},
+        {"served form's post, reply on", fromPool(*reply), {"Status: 200", thanks}, 2, 1.5},
+        {"served form (a GET)", fixed(usual, getForm), {"Status: 200", form}, 0, 1.5},
         {"form again (a required field missing)",
          fixed(again->scripts[0], post(again->bodies[0])),
          {form, "aria-invalid=\"true\""},
+         0,
          1.5},
-        {"served form's post as JSON", fromPool(*json, {"HTTP_ACCEPT=application/json"}), {"\"ok\":true"}, 1.5},
-        {"copied form (no token)", fixed(usual, post(copied)), {"Status: 200", thanks}, 1.5, emptyUsual},
-        {"old usual post (no hidden fields)", fixed(usual, post(kBody)), {"Status: 200", thanks}, 0, emptyUsual},
+        {"served form's post as JSON", fromPool(*json, {"HTTP_ACCEPT=application/json"}), {"\"ok\":true"}, 1, 1.5},
+        {"copied form (no token)", fixed(usual, post(copied)), {"Status: 200", thanks}, 1, 1.5, emptyUsual},
+        {"old usual post (no hidden fields)", fixed(usual, post(kBody)), {"Status: 200", thanks}, 1, 0, emptyUsual},
     };
     const auto measured = measure(cases, folder, runs, valgrind);
     if (!measured)
@@ -872,8 +884,14 @@ int benchBudgetList(vantrel::TemplateSet &set, const fs::path &folder, int runs,
     const std::size_t sizes[] = {0, 1'000, 10'000};
     std::vector<Case> cases;
     for (const std::size_t lines : sizes)
-        cases.push_back({std::to_string(lines) + " lines", [=](int) { return std::pair(*script, Request{kUrlencoded, kBody, "", "POST"}); },
-                         {"Status: 200", vantrel::designed::kThanks}, 0, [=] { fillList(list, lines); }});
+        cases.push_back({std::to_string(lines) + " lines",
+                         [=](int) {
+                             return std::pair(*script, Request{kUrlencoded, kBody, "", "POST"});
+                         },
+                         {"Status: 200", vantrel::designed::kThanks},
+                         1,
+                         0,
+                         [=] { fillList(list, lines); }});
     const auto measured = measure(cases, folder, runs, valgrind);
     if (!measured)
         return 1;
