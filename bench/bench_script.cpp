@@ -560,49 +560,48 @@ std::optional<std::string> attributeOf(const std::string &tag, const std::string
 // The field that carries the served form's time token; the script signs it and takes it once.
 const std::string kTokenField = "form_time";
 
-// The fields a served form carries for the script itself, as a browser would post them: the
-// hidden ones with their values and the trap field, which people leave empty, in page order.
-struct OwnFields {
-    std::string encoded; // "&name=value..." to append to the visitor's fields
-    std::string withoutToken;
+// The value of field `name` in the urlencoded `body`, as it stands there; empty when none.
+std::string valueIn(const std::string &body, const std::string &name)
+{
+    for (std::size_t from = 0; from <= body.size();) {
+        const auto to = std::min(body.find('&', from), body.size());
+        if (body.compare(from, name.size() + 1, name + "=") == 0)
+            return body.substr(from + name.size() + 1, to - from - name.size() - 1);
+        from = to + 1;
+    }
+    return {};
+}
+
+// The served form filled in as a browser posts it, in page order: the visitor's fields with
+// the values of kBody (`leftEmpty` empty), the trap field empty, the hidden ones as served.
+struct FilledIn {
+    std::string body;
+    std::string withoutToken; // the copied form, which carries no token
     std::string token;
 };
 
-std::optional<OwnFields> ownFields(const std::string &page)
+std::optional<FilledIn> filledIn(const std::string &page, const std::string &leftEmpty = "")
 {
-    OwnFields own;
-    for (auto at = page.find("<input "); at != std::string::npos; at = page.find("<input ", at + 1)) {
+    FilledIn form;
+    for (auto at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
         const std::string tag = page.substr(at, page.find('>', at) - at);
         const auto name = attributeOf(tag, "name");
-        const bool hidden = attributeOf(tag, "type") == "hidden", trap = attributeOf(tag, "tabindex") == "-1";
-        if (!name || !(hidden || trap))
+        if (!name || (tag.rfind("<input ", 0) != 0 && tag.rfind("<textarea ", 0) != 0 && tag.rfind("<select ", 0) != 0))
             continue;
-        const std::string value = hidden ? attributeOf(tag, "value").value_or("") : "";
-        const std::string pair = "&" + urlencoded(*name) + "=" + urlencoded(value);
-        own.encoded += pair;
+        const bool hidden = attributeOf(tag, "type") == "hidden", trap = attributeOf(tag, "tabindex") == "-1";
+        const std::string value = hidden                       ? urlencoded(attributeOf(tag, "value").value_or(""))
+                                  : trap || *name == leftEmpty ? ""
+                                                               : valueIn(kBody, *name);
+        const std::string pair = urlencoded(*name) + "=" + value;
+        form.body += (form.body.empty() ? "" : "&") + pair;
         if (*name == kTokenField)
-            own.token = value;
+            form.token = value;
         else
-            own.withoutToken += pair;
+            form.withoutToken += (form.withoutToken.empty() ? "" : "&") + pair;
     }
-    if (own.token.empty())
+    if (form.token.empty())
         return std::nullopt;
-    return own;
-}
-
-// The visitor's fields without `name`: a post that misses a required field.
-std::string without(const std::string &body, const std::string &name)
-{
-    std::string out;
-    std::size_t from = 0;
-    while (from <= body.size()) {
-        const auto to = std::min(body.find('&', from), body.size());
-        const std::string pair = body.substr(from, to - from);
-        if (pair.rfind(name + "=", 0) != 0)
-            out += (out.empty() ? "" : "&") + pair;
-        from = to + 1;
-    }
-    return out;
+    return form;
 }
 
 // A page as the script answered it: its text, or why there is none.
@@ -620,7 +619,7 @@ struct Pool {
 };
 
 std::optional<Pool> makePool(const fs::path &script, const fs::path &folder, const std::string &name, int size,
-                             const std::string &visitor)
+                             const std::string &leftEmpty = "")
 {
     Pool pool;
     const fs::path out = folder / "pool-page", empty = folder / "pool-body";
@@ -638,13 +637,13 @@ std::optional<Pool> makePool(const fs::path &script, const fs::path &folder, con
             std::fprintf(stderr, "%s did not serve its form:\n%s\n", copy.c_str(), readAll(out).c_str());
             return std::nullopt;
         }
-        const auto own = ownFields(readAll(out));
-        if (!own) {
+        const auto form = filledIn(readAll(out), leftEmpty);
+        if (!form) {
             std::fprintf(stderr, "the form %s served has no time token:\n%s\n", copy.c_str(), readAll(out).c_str());
             return std::nullopt;
         }
         pool.scripts.push_back(copy);
-        pool.bodies.push_back(visitor + own->encoded);
+        pool.bodies.push_back(form->body);
     }
     return pool;
 }
@@ -816,23 +815,23 @@ int benchRequests(vantrel::TemplateSet &set, const fs::path &usual, const fs::pa
     // Every form fetched first, as a browser would fetch it, then one wait until the tokens are
     // as old as a person needs to fill in a form.
     const int poolSize = runs + 2;
-    const auto served = makePool(usual, folder, "served", poolSize, kBody);
-    const auto reply = makePool(*replying, folder, "reply", poolSize, kBody);
-    const auto json = makePool(usual, folder, "json", poolSize, kBody);
-    const auto again = makePool(usual, folder, "again", 1, without(kBody, "email"));
+    const auto served = makePool(usual, folder, "served", poolSize);
+    const auto reply = makePool(*replying, folder, "reply", poolSize);
+    const auto json = makePool(usual, folder, "json", poolSize);
+    const auto again = makePool(usual, folder, "again", 1, "email");
     if (!served || !reply || !json || !again)
         return 1;
     const Request getForm{"", "", "0", "GET"};
     writeAll(folder / "get-body", "");
-    std::string copied = kBody;
+    std::string copied;
     {
         Sample s;
         if (!vantrel::bench::timeProcess(cgiChild(usual, getForm, folder / "get-body", folder / "page", {}), s))
             return fail("the script did not serve its form");
-        const auto own = ownFields(readAll(folder / "page"));
-        if (!own)
+        const auto form = filledIn(readAll(folder / "page"));
+        if (!form)
             return fail("the script's form has no time token:\n" + readAll(folder / "page"));
-        copied += own->withoutToken;
+        copied = form->withoutToken;
     }
     sleep(4);
 
