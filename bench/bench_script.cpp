@@ -573,14 +573,15 @@ std::string valueIn(const std::string &body, const std::string &name)
 }
 
 // The served form filled in as a browser posts it, in page order: the visitor's fields with
-// the values of kBody (`leftEmpty` empty), the trap field empty, the hidden ones as served.
+// the values of `visitor` (`leftEmpty` empty), the trap field empty, the hidden ones as served.
 struct FilledIn {
     std::string body;
     std::string withoutToken; // the copied form, which carries no token
     std::string token;
 };
 
-std::optional<FilledIn> filledIn(const std::string &page, const std::string &leftEmpty = "")
+std::optional<FilledIn> filledIn(const std::string &page, const std::string &leftEmpty = "",
+                                 const std::string &visitor = kBody)
 {
     FilledIn form;
     for (auto at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
@@ -591,7 +592,7 @@ std::optional<FilledIn> filledIn(const std::string &page, const std::string &lef
         const bool hidden = attributeOf(tag, "type") == "hidden", trap = attributeOf(tag, "tabindex") == "-1";
         const std::string value = hidden                       ? urlencoded(attributeOf(tag, "value").value_or(""))
                                   : trap || *name == leftEmpty ? ""
-                                                               : valueIn(kBody, *name);
+                                                               : valueIn(visitor, *name);
         const std::string pair = urlencoded(*name) + "=" + value;
         form.body += (form.body.empty() ? "" : "&") + pair;
         if (*name == kTokenField)
@@ -612,18 +613,37 @@ struct Answer {
 
 // Copies of one script, each with a private folder of its own, and a served form's token for
 // each: a token sends one message, and the forms served in one second by one folder carry the
-// same token, so every run of a case that uses one up needs a folder of its own.
+// same token, so every run of a case that uses one up needs a folder of its own. Each folder
+// first takes one post of a form served a second earlier, as a site's folder has taken posts
+// before: the first post into a folder makes its files, which later ones do not.
 struct Pool {
     std::vector<fs::path> scripts;
     std::vector<std::string> bodies; // the post each copy's served form sends
+    std::vector<std::string> first;  // the post that makes the folder's files
 };
+
+std::optional<std::string> servedForm(const fs::path &script, const fs::path &folder, const std::string &leftEmpty,
+                                      const std::string &visitor = kBody)
+{
+    const fs::path out = folder / "pool-page", empty = folder / "pool-body";
+    writeAll(empty, "");
+    Sample s;
+    if (!vantrel::bench::timeProcess(cgiChild(script, Request{"", "", "0", "GET"}, empty, out, {}), s)) {
+        std::fprintf(stderr, "%s did not serve its form:\n%s\n", script.c_str(), readAll(out).c_str());
+        return std::nullopt;
+    }
+    const auto form = filledIn(readAll(out), leftEmpty, visitor);
+    if (!form) {
+        std::fprintf(stderr, "the form %s served has no time token:\n%s\n", script.c_str(), readAll(out).c_str());
+        return std::nullopt;
+    }
+    return form->body;
+}
 
 std::optional<Pool> makePool(const fs::path &script, const fs::path &folder, const std::string &name, int size,
                              const std::string &leftEmpty = "")
 {
     Pool pool;
-    const fs::path out = folder / "pool-page", empty = folder / "pool-body";
-    writeAll(empty, "");
     const std::string text = readAll(script);
     for (int n = 0; n < size; ++n) {
         const fs::path copy = folder / (name + "-" + std::to_string(n) + ".cgi");
@@ -632,20 +652,39 @@ std::optional<Pool> makePool(const fs::path &script, const fs::path &folder, con
         if (!setSettings(copy.string(),
                          {"PRIVATE_DIR='" + (folder / (name + "-private-" + std::to_string(n))).string() + "'"}))
             return std::nullopt;
-        Sample s;
-        if (!vantrel::bench::timeProcess(cgiChild(copy, Request{"", "", "0", "GET"}, empty, out, {}), s)) {
-            std::fprintf(stderr, "%s did not serve its form:\n%s\n", copy.c_str(), readAll(out).c_str());
+        // From another visitor, who has had the one reply an address gets.
+        const auto body = servedForm(copy, folder, "", "name=Piet&email=piet%40example.nl&bericht=Hallo");
+        if (!body)
             return std::nullopt;
-        }
-        const auto form = filledIn(readAll(out), leftEmpty);
-        if (!form) {
-            std::fprintf(stderr, "the form %s served has no time token:\n%s\n", copy.c_str(), readAll(out).c_str());
-            return std::nullopt;
-        }
         pool.scripts.push_back(copy);
-        pool.bodies.push_back(form->body);
+        pool.first.push_back(*body);
+    }
+    sleep(1);
+    for (const auto &copy : pool.scripts) {
+        const auto body = servedForm(copy, folder, leftEmpty);
+        if (!body)
+            return std::nullopt;
+        pool.bodies.push_back(*body);
     }
     return pool;
+}
+
+// Sends each folder of the pool its first post, once the forms are old enough.
+bool firstPosts(const Pool &pool, const fs::path &folder)
+{
+    const fs::path body = folder / "first-body", out = folder / "first-page";
+    for (std::size_t n = 0; n < pool.scripts.size(); ++n) {
+        writeAll(body, pool.first[n]);
+        Sample s;
+        const Request post{kUrlencoded, pool.first[n], "", "POST"};
+        if (!vantrel::bench::timeProcess(cgiChild(pool.scripts[n], post, body, out, {}), s) ||
+            readAll(out).find(vantrel::designed::kThanks) == std::string::npos) {
+            std::fprintf(stderr, "%s did not take its first post:\n%s\n", pool.scripts[n].c_str(),
+                         readAll(out).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // One request of the report, sent in turns with the others. `run` is the run's number: 0 for
@@ -834,6 +873,9 @@ int benchRequests(vantrel::TemplateSet &set, const fs::path &usual, const fs::pa
         copied = form->withoutToken;
     }
     sleep(4);
+    for (const Pool *pool : {&*served, &*reply, &*json, &*again})
+        if (!firstPosts(*pool, folder))
+            return 1;
 
     const std::string thanks = vantrel::designed::kThanks, form = "<form method=\"post\"";
     const auto post = [](const std::string &body, std::vector<std::string> env = {}) {
