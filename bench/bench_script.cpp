@@ -709,9 +709,12 @@ void emptyList(const fs::path &file)
 }
 
 // Writes the sending budget's list of `lines` mails sent this hour into the file as the
-// script keeps it, its own file changed in place (the script takes no file it did not make).
+// script keeps it: its own file, changed in place, for it takes no file it did not make.
 void fillList(const fs::path &file, std::size_t lines)
 {
+    std::error_code ignored;
+    if (!fs::exists(file, ignored))
+        return;
     const std::string stamp = std::to_string(std::time(nullptr) - 600) + "\n";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << repeat(stamp, lines);
 }
@@ -773,6 +776,13 @@ std::optional<std::vector<Measured>> measure(const std::vector<Case> &cases, con
             answered = answered && page.find(text) != std::string::npos;
         std::ifstream log(mailLog);
         const auto mails = std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n');
+        // What the script logs is a fault here: a private file it would not take, a budget
+        // it could not keep.
+        const std::string logged = readHead(errors, 2000);
+        if (answered && !logged.empty()) {
+            std::fprintf(stderr, "%s wrote to the error log:\n%s\n", cases[i].name.c_str(), logged.c_str());
+            answered = false;
+        }
         if (answered && mails != cases[i].mails) {
             std::fprintf(stderr, "%s handed %d mails to the mail program instead of %d\n", cases[i].name.c_str(),
                          static_cast<int>(mails), cases[i].mails);
