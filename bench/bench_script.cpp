@@ -1,11 +1,17 @@
 // The script the program writes, as whole CGI processes started as a web server starts them.
 //
-// 1. One usual form post beside a minimal core-Perl CGI that does the least such a script
-//    must do, and beside the same CGI with warnings.pm loaded, in turns in the same run, with
-//    the same urlencoded body on stdin and the same mail program (one that drops its input);
-//    and a GET of the form the script serves. Prints the medians of wall time and peak memory
-//    and the ratios (targets: the post 1.3 or less of the minimal CGI in time, 1.1 or less in
-//    memory; the served form 1.3 or less of the post in both).
+// 1. The requests a site gets, each beside a minimal core-Perl CGI that does the least such a
+//    script must do and beside the same CGI with warnings.pm loaded, in turns in the same run,
+//    with the same mail program (one that drops its input): the post the served form sends
+//    (its hidden fields and its time token, fetched from the script and old enough), with
+//    the reply to the visitor off and on, and as JSON; the GET of the form; the form again
+//    for a missing field; the copied form's post (no token); and the old usual post without
+//    hidden fields, for comparison with earlier runs. Prints the medians of wall time and
+//    peak memory and the ratios to both yardsticks, MISSED beside each over its target
+//    (against the minimal CGI: the served form's post 1.3 in time, with the reply 1.5, the
+//    others 1.5; 1.1 in memory). With --callgrind also the instructions of one run of each.
+// 1b. The usual post with the sending budget's list at 0, 1,000 and 10,000 lines: the cost
+//    of a line at every post, in time, memory (and instructions).
 // 2. Bodies at the 1,000,000-byte cap in shapes an attacker can pick (blank runs, long lines,
 //    many fields or parts, bytes to repair or escape), through a script with every option
 //    that adds work (values shown, chosen recipient, reply). Prints each shape's CPU time
@@ -13,12 +19,13 @@
 //    less), the page's status and the mail's size against the body's. A run that goes on
 //    past the time limit is killed and shown as "> N s".
 //
-//   bench_script [--quick] [--runs N] [--cap-runs N] [--limit SECONDS] [--only TEXT]
-// --runs: runs of the usual post (51); --cap-runs: runs of each shape (7); --limit: CPU
+//   bench_script [--quick] [--runs N] [--cap-runs N] [--limit SECONDS] [--only TEXT] [--callgrind]
+// --runs: runs of each request (51); --cap-runs: runs of each shape (7); --limit: CPU
 // seconds a run may take (10); --only: only the shapes whose name holds TEXT. --quick is 31
 // runs, 3 per shape (a shape over 5x on its first run is not repeated) and 2 s.
-// Fails only when a script does not answer (no page, or the usual post without its thanks
-// page); never on the numbers.
+// --callgrind: counts instructions under valgrind, when it is installed.
+// Fails only when a script does not answer (no page, or a request without the page it should
+// get); never on the numbers.
 #include "generator/script_writer.h"
 #include "vantrel_data_files.h"
 
@@ -28,9 +35,11 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -60,16 +69,18 @@ struct Request {
     std::string body;
     std::string length; // CONTENT_LENGTH; the body's size when empty
     std::string method = "POST";
+    std::vector<std::string> env = {}; // further variables, such as the headers a browser sends
 };
 
 // Starts `script` as a CGI process: the body on stdin from a file, the page into `out`.
 // Returns the child side of the fork, for the timing helpers.
 // With `errors` set, what the script writes on stderr goes there instead of the bench's own.
+// With `wrapper`, the script runs under that program (its arguments first, the script last).
 auto cgiChild(const fs::path &script, const Request &request, const fs::path &bodyFile, const fs::path &out,
-              const fs::path &mailLog, const fs::path &errors = {})
+              const fs::path &mailLog, const fs::path &errors = {}, const std::vector<std::string> &wrapper = {})
 {
-    return [=, type = request.type, method = request.method,
-            length = request.length.empty() ? std::to_string(request.body.size()) : request.length] {
+    return [=, type = request.type, method = request.method, extra = request.env,
+            length = request.length.empty() ? std::to_string(request.body.size()) : request.length]() mutable {
         const int in = open(bodyFile.c_str(), O_RDONLY);
         const int page = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || page < 0 || dup2(in, 0) < 0 || dup2(page, 1) < 0)
@@ -90,12 +101,18 @@ auto cgiChild(const fs::path &script, const Request &request, const fs::path &bo
                                         std::string("VANTREL_BENCH_MAIL_PROGRAM=") + VANTREL_DISCARD_MAIL};
         if (!mailLog.empty())
             env.push_back("VANTREL_BENCH_MAIL_LOG=" + mailLog.string());
+        env.insert(env.end(), extra.begin(), extra.end());
         std::vector<char *> envp;
         for (auto &e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        char *argv[] = {const_cast<char *>(script.c_str()), nullptr};
-        execve(script.c_str(), argv, envp.data());
+        std::vector<std::string> args = wrapper;
+        args.push_back(script.string());
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
     };
 }
 
@@ -148,15 +165,19 @@ bool setSettings(const std::string &script, const std::vector<std::string> &sett
 // The script as an author would save it, with the mail program pointed at the sink. The
 // sending budget, where the script keeps one, is `mailsPerHour` (by default more than any run
 // needs), and its bookkeeping is kept in `privateDir` rather than in the home folder.
+enum class Options { Plain, Reply, Every };
+
 std::optional<fs::path> writeScript(vantrel::TemplateSet &set, const fs::path &folder, const char *title,
-                                    bool everyOption, const fs::path &privateDir,
+                                    Options options, const fs::path &privateDir,
                                     const std::string &mailsPerHour = "1_000_000_000")
 {
+    const bool everyOption = options == Options::Every;
     auto values = vantrel::valuesAfterLoad(set);
     values.recipient = everyOption ? "site\\@example.nl,info\\@example.nl" : "site\\@example.nl";
     values.mailProgram = VANTREL_DISCARD_MAIL;
     values.title = title;
-    values.variableRecipient = values.reply = values.showValues = everyOption;
+    values.variableRecipient = values.showValues = everyOption;
+    values.reply = everyOption || options == Options::Reply;
     const auto saved = vantrel::saveScript(set, values, folder.string());
     if (!saved.ok) {
         std::fprintf(stderr, "%s (%s)\n", saved.message().c_str(), saved.detail.c_str());
@@ -510,72 +531,447 @@ std::optional<fs::path> minimalWithWarningsPm(const fs::path &folder)
     return path;
 }
 
-// The usual post against the minimal CGI and against the same with warnings.pm, and a GET of
-// the form the script serves against the usual post; also checks that each really answered.
-int benchUsualPost(const fs::path &script, const fs::path &folder, int runs)
+// --- Requests as the served form sends them ----------------------------------------------------
+
+std::string urlencoded(const std::string &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return out;
+}
+
+// The value of attribute `name` in the tag `tag`, or nothing.
+std::optional<std::string> attributeOf(const std::string &tag, const std::string &name)
+{
+    const std::string key = " " + name + "=\"";
+    const auto at = tag.find(key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto from = at + key.size(), to = tag.find('"', from);
+    return to == std::string::npos ? std::nullopt : std::optional(tag.substr(from, to - from));
+}
+
+// The field that carries the served form's time token; the script signs it and takes it once.
+const std::string kTokenField = "form_time";
+
+// The value of field `name` in the urlencoded `body`, as it stands there; empty when none.
+std::string valueIn(const std::string &body, const std::string &name)
+{
+    for (std::size_t from = 0; from <= body.size();) {
+        const auto to = std::min(body.find('&', from), body.size());
+        if (body.compare(from, name.size() + 1, name + "=") == 0)
+            return body.substr(from + name.size() + 1, to - from - name.size() - 1);
+        from = to + 1;
+    }
+    return {};
+}
+
+// The served form filled in as a browser posts it, in page order: the visitor's fields with
+// the values of `visitor` (`leftEmpty` empty), the trap field empty, the hidden ones as served.
+struct FilledIn {
+    std::string body;
+    std::string withoutToken; // the copied form, which carries no token
+    std::string token;
+};
+
+std::optional<FilledIn> filledIn(const std::string &page, const std::string &leftEmpty = "",
+                                 const std::string &visitor = kBody)
+{
+    FilledIn form;
+    for (auto at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        const auto name = attributeOf(tag, "name");
+        if (!name || (tag.rfind("<input ", 0) != 0 && tag.rfind("<textarea ", 0) != 0 && tag.rfind("<select ", 0) != 0))
+            continue;
+        const bool hidden = attributeOf(tag, "type") == "hidden", trap = attributeOf(tag, "tabindex") == "-1";
+        const std::string value = hidden                       ? urlencoded(attributeOf(tag, "value").value_or(""))
+                                  : trap || *name == leftEmpty ? ""
+                                                               : valueIn(visitor, *name);
+        const std::string pair = urlencoded(*name) + "=" + value;
+        form.body += (form.body.empty() ? "" : "&") + pair;
+        if (*name == kTokenField)
+            form.token = value;
+        else
+            form.withoutToken += (form.withoutToken.empty() ? "" : "&") + pair;
+    }
+    if (form.token.empty())
+        return std::nullopt;
+    return form;
+}
+
+// A page as the script answered it: its text, or why there is none.
+struct Answer {
+    bool ran = false;
+    std::string page;
+};
+
+// Copies of one script, each with a private folder of its own, and a served form's token for
+// each: a token sends one message, and the forms served in one second by one folder carry the
+// same token, so every run of a case that uses one up needs a folder of its own. Each folder
+// first takes one post of a form served a second earlier, as a site's folder has taken posts
+// before: the first post into a folder makes its files, which later ones do not.
+struct Pool {
+    std::vector<fs::path> scripts;
+    std::vector<std::string> bodies; // the post each copy's served form sends
+    std::vector<std::string> first;  // the post that makes the folder's files
+};
+
+std::optional<std::string> servedForm(const fs::path &script, const fs::path &folder, const std::string &leftEmpty,
+                                      const std::string &visitor = kBody)
+{
+    const fs::path out = folder / "pool-page", empty = folder / "pool-body";
+    writeAll(empty, "");
+    Sample s;
+    if (!vantrel::bench::timeProcess(cgiChild(script, Request{"", "", "0", "GET"}, empty, out, {}), s)) {
+        std::fprintf(stderr, "%s did not serve its form:\n%s\n", script.c_str(), readAll(out).c_str());
+        return std::nullopt;
+    }
+    const auto form = filledIn(readAll(out), leftEmpty, visitor);
+    if (!form) {
+        std::fprintf(stderr, "the form %s served has no time token:\n%s\n", script.c_str(), readAll(out).c_str());
+        return std::nullopt;
+    }
+    return form->body;
+}
+
+std::optional<Pool> makePool(const fs::path &script, const fs::path &folder, const std::string &name, int size,
+                             const std::string &leftEmpty = "")
+{
+    Pool pool;
+    const std::string text = readAll(script);
+    for (int n = 0; n < size; ++n) {
+        const fs::path copy = folder / (name + "-" + std::to_string(n) + ".cgi");
+        writeAll(copy, text);
+        fs::permissions(copy, fs::perms::owner_all);
+        if (!setSettings(copy.string(),
+                         {"PRIVATE_DIR='" + (folder / (name + "-private-" + std::to_string(n))).string() + "'"}))
+            return std::nullopt;
+        // From another visitor, who has had the one reply an address gets.
+        const auto body = servedForm(copy, folder, "", "name=Piet&email=piet%40example.nl&bericht=Hallo");
+        if (!body)
+            return std::nullopt;
+        pool.scripts.push_back(copy);
+        pool.first.push_back(*body);
+    }
+    sleep(1);
+    for (const auto &copy : pool.scripts) {
+        const auto body = servedForm(copy, folder, leftEmpty);
+        if (!body)
+            return std::nullopt;
+        pool.bodies.push_back(*body);
+    }
+    return pool;
+}
+
+// Sends each folder of the pool its first post, once the forms are old enough.
+bool firstPosts(const Pool &pool, const fs::path &folder)
+{
+    const fs::path body = folder / "first-body", out = folder / "first-page";
+    for (std::size_t n = 0; n < pool.scripts.size(); ++n) {
+        writeAll(body, pool.first[n]);
+        Sample s;
+        const Request post{kUrlencoded, pool.first[n], "", "POST"};
+        if (!vantrel::bench::timeProcess(cgiChild(pool.scripts[n], post, body, out, {}), s) ||
+            readAll(out).find(vantrel::designed::kThanks) == std::string::npos) {
+            std::fprintf(stderr, "%s did not take its first post:\n%s\n", pool.scripts[n].c_str(),
+                         readAll(out).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// One request of the report, sent in turns with the others. `run` is the run's number: 0 for
+// the check, 1 up to the runs for the timed ones, one more for the count of instructions.
+struct Case {
+    std::string name;
+    std::function<std::pair<fs::path, Request>(int run)> request;
+    std::vector<std::string> expected; // texts the page must hold
+    // Mails handed to the mail program: a page that thanks without sending says nothing.
+    int mails = 0;
+    double timeTarget = 0;             // against the minimal CGI; 0 for none
+    std::function<void()> before = {}; // puts the private folder as each run must find it
+};
+
+// Empties the sending budget's list of a folder that takes a post at every run, so that every
+// case posts to a list of the same length (the budget list shows what its length costs).
+void emptyList(const fs::path &file)
+{
+    std::error_code ignored;
+    if (fs::exists(file, ignored))
+        fs::resize_file(file, 0, ignored);
+}
+
+// Writes the sending budget's list of `lines` mails sent this hour into the file as the
+// script keeps it: its own file, changed in place, for it takes no file it did not make.
+void fillList(const fs::path &file, std::size_t lines)
+{
+    std::error_code ignored;
+    if (!fs::exists(file, ignored))
+        return;
+    const std::string stamp = std::to_string(std::time(nullptr) - 600) + "\n";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << repeat(stamp, lines);
+}
+
+struct Measured {
+    std::vector<double> seconds;
+    std::vector<long> peaks;
+    double instructions = 0; // 0 when not counted
+};
+
+// Where valgrind is, when --callgrind asks for instruction counts.
+std::string valgrindPath()
+{
+    for (const char *dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+        const fs::path p = fs::path(dir) / "valgrind";
+        if (access(p.c_str(), X_OK) == 0)
+            return p.string();
+    }
+    return {};
+}
+
+// Instructions of one run under callgrind, from the totals line of its output; 0 when unknown.
+double countInstructions(const std::string &valgrind, const fs::path &script, const Request &request,
+                         const fs::path &folder)
+{
+    const fs::path body = folder / "cg-body", out = folder / "cg-page", counts = folder / "cg-out";
+    writeAll(body, request.body);
+    fs::remove(counts);
+    Sample s;
+    const std::vector<std::string> wrapper = {valgrind, "-q", "--tool=callgrind",
+                                              "--callgrind-out-file=" + counts.string()};
+    if (!vantrel::bench::timeProcess(cgiChild(script, request, body, out, {}, folder / "cg-stderr", wrapper), s))
+        return 0;
+    std::ifstream in(counts);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("summary: ", 0) == 0 || line.rfind("totals: ", 0) == 0)
+            return std::atof(line.c_str() + line.find(' ') + 1);
+    return 0;
+}
+
+// Each case in turns, so that all see the same machine; checks that each really answered.
+std::optional<std::vector<Measured>> measure(const std::vector<Case> &cases, const fs::path &folder, int runs,
+                                             const std::string &valgrind)
+{
+    const fs::path bodyFile = folder / "body", out = folder / "page", errors = folder / "stderr",
+                   mailLog = folder / "mails";
+    std::vector<Measured> measured(cases.size());
+    const auto runOnce = [&](std::size_t i, int run, Sample &s) -> bool {
+        const auto [script, request] = cases[i].request(run);
+        writeAll(bodyFile, request.body);
+        if (cases[i].before)
+            cases[i].before();
+        fs::remove(mailLog);
+        const bool exited = vantrel::bench::timeProcess(cgiChild(script, request, bodyFile, out, mailLog, errors), s);
+        // A benchmark of an error page says nothing.
+        const std::string page = readAll(out);
+        bool answered = exited;
+        for (const auto &text : cases[i].expected)
+            answered = answered && page.find(text) != std::string::npos;
+        std::ifstream log(mailLog);
+        const auto mails = std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n');
+        // What the script logs is a fault here: a private file it would not take, a budget
+        // it could not keep.
+        const std::string logged = readHead(errors, 2000);
+        if (answered && !logged.empty()) {
+            std::fprintf(stderr, "%s wrote to the error log:\n%s\n", cases[i].name.c_str(), logged.c_str());
+            answered = false;
+        }
+        if (answered && mails != cases[i].mails) {
+            std::fprintf(stderr, "%s handed %d mails to the mail program instead of %d\n", cases[i].name.c_str(),
+                         static_cast<int>(mails), cases[i].mails);
+            answered = false;
+        }
+        if (!answered)
+            std::fprintf(stderr, "%s did not answer as it should (run %d):\n%s\nstderr:\n%s\n", cases[i].name.c_str(),
+                         run, page.c_str(), readHead(errors, 2000).c_str());
+        return answered;
+    };
+    for (int run = 0; run <= runs; ++run)
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            Sample s;
+            if (!runOnce(i, run, s))
+                return std::nullopt;
+            if (run > 0) {
+                measured[i].seconds.push_back(s.seconds);
+                measured[i].peaks.push_back(s.peakKiB);
+            }
+        }
+    if (!valgrind.empty())
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const auto [script, request] = cases[i].request(runs + 1);
+            if (cases[i].before)
+                cases[i].before();
+            measured[i].instructions = countInstructions(valgrind, script, request, folder);
+        }
+    return measured;
+}
+
+std::string ratioColumn(double ratio, double target)
+{
+    char text[48];
+    if (target > 0)
+        std::snprintf(text, sizeof text, "%5.2f (%.1f)%-7s", ratio, target, ratio > target ? " MISSED" : "");
+    else
+        std::snprintf(text, sizeof text, "%5.2f%13s", ratio, "");
+    return text;
+}
+
+constexpr double kPeakTarget = 1.1;
+
+// The requests a site really gets beside the minimal CGI (the first case) and the same with
+// warnings.pm (the second); ratios to both, targets against the first.
+void reportRequests(const std::vector<Case> &cases, const std::vector<Measured> &m, int runs)
+{
+    std::printf("requests as CGI processes in turns, medians of %d runs each; ratios to the minimal CGI\n"
+                "(target in brackets) and to the same with warnings.pm (x warn)\n",
+                runs);
+    std::printf("  %-40s %8s %8s  %-18s %-18s %8s %8s\n", "request", "wall ms", "peak KiB", "time x minimal",
+                "peak x minimal", "t x warn", "p x warn");
+    const double baseTime = median(m[0].seconds), warnTime = median(m[1].seconds);
+    const double basePeak = static_cast<double>(median(m[0].peaks)), warnPeak = static_cast<double>(median(m[1].peaks));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const double t = median(m[i].seconds), p = static_cast<double>(median(m[i].peaks));
+        const bool yardstick = i < 2;
+        std::printf("  %-40s %8.2f %8.0f  %s %s %8.2f %8.2f\n", cases[i].name.c_str(), t * 1e3, p,
+                    ratioColumn(t / baseTime, yardstick ? 0 : cases[i].timeTarget).c_str(),
+                    ratioColumn(p / basePeak, yardstick ? 0 : kPeakTarget).c_str(), t / warnTime, p / warnPeak);
+    }
+    if (m[0].instructions <= 0)
+        return;
+    std::printf("instructions of one run of each under callgrind (the script's own process)\n");
+    std::printf("  %-40s %10s %9s %7s\n", "request", "M instr", "x minimal", "x warn");
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        std::printf("  %-40s %10.1f %9.2f %7.2f\n", cases[i].name.c_str(), m[i].instructions / 1e6,
+                    m[i].instructions / m[0].instructions, m[i].instructions / m[1].instructions);
+}
+
+int benchRequests(vantrel::TemplateSet &set, const fs::path &usual, const fs::path &folder, int runs,
+                  const std::string &valgrind)
 {
     const auto withWarningsPm = minimalWithWarningsPm(folder);
     if (!withWarningsPm)
         return fail("the minimal CGI has no \"use strict;\" line to add warnings.pm after");
-    constexpr int kRuns = 4;
-    constexpr int kServedForm = 3;
-    const fs::path scripts[kRuns] = {script, VANTREL_MINIMAL_CGI, *withWarningsPm, script};
-    const char *names[kRuns] = {"generated script", "minimal core-Perl CGI", "the same with warnings.pm",
-                                "served form (a GET)"};
-    const fs::path bodyFile = folder / "body", out = folder / "page";
-    const Request post{kUrlencoded, kBody, "", "POST"};
-    const Request get{"", "", "0", "GET"};
-    writeAll(bodyFile, kBody);
-    const auto runOnce = [&](int which, Sample &s) {
-        return vantrel::bench::timeProcess(
-            cgiChild(scripts[which], which == kServedForm ? get : post, bodyFile, out, {}), s);
-    };
-
-    // Each must really have answered; a benchmark of an error page says nothing.
-    for (int which = 0; which < kRuns; ++which) {
+    const auto replying = writeScript(set, folder, "antwoord", Options::Reply, folder / "reply-private");
+    if (!replying)
+        return 1;
+    // Every form fetched first, as a browser would fetch it, then one wait until the tokens are
+    // as old as a person needs to fill in a form.
+    const int poolSize = runs + 2;
+    const auto served = makePool(usual, folder, "served", poolSize);
+    const auto reply = makePool(*replying, folder, "reply", poolSize);
+    const auto json = makePool(usual, folder, "json", poolSize);
+    const auto again = makePool(usual, folder, "again", 1, "email");
+    if (!served || !reply || !json || !again)
+        return 1;
+    const Request getForm{"", "", "0", "GET"};
+    writeAll(folder / "get-body", "");
+    std::string copied;
+    {
         Sample s;
-        if (!runOnce(which, s))
-            return fail(std::string(names[which]) + " did not run cleanly");
-        const std::string page = readAll(out);
-        const std::string expected = which == kServedForm ? "<form method=\"post\"" : vantrel::designed::kThanks;
-        if (page.find("Status: 200") == std::string::npos || page.find(expected) == std::string::npos)
-            return fail(std::string(names[which]) + " did not answer with its page:\n" + page);
+        if (!vantrel::bench::timeProcess(cgiChild(usual, getForm, folder / "get-body", folder / "page", {}), s))
+            return fail("the script did not serve its form");
+        const auto form = filledIn(readAll(folder / "page"));
+        if (!form)
+            return fail("the script's form has no time token:\n" + readAll(folder / "page"));
+        copied = form->withoutToken;
     }
+    sleep(4);
+    for (const Pool *pool : {&*served, &*reply, &*json, &*again})
+        if (!firstPosts(*pool, folder))
+            return 1;
 
-    std::vector<double> seconds[kRuns];
-    std::vector<long> peaks[kRuns];
-    for (int r = 0; r < runs; ++r)
-        for (int which = 0; which < kRuns; ++which) {
-            Sample s;
-            if (!runOnce(which, s))
-                return fail(std::string(names[which]) + " failed in run " + std::to_string(r + 1));
-            seconds[which].push_back(s.seconds);
-            peaks[which].push_back(s.peakKiB);
-        }
-
-    std::printf("one urlencoded post as a CGI process, median of %d runs each\n", runs);
-    for (int which = 0; which < kRuns; ++which)
-        std::printf("  %-26s %8.2f ms  %8ld KiB peak\n", names[which], median(seconds[which]) * 1e3,
-                    median(peaks[which]));
-    // The targets hold against the least a form mailer can do; the ratio to the first,
-    // kinder yardstick stays in view for comparison with earlier runs.
-    const auto ratios = [&](int measured, int yardstick, const char *what, double timeTarget, double peakTarget) {
-        const double timeRatio = median(seconds[measured]) / median(seconds[yardstick]);
-        const double peakRatio =
-            static_cast<double>(median(peaks[measured])) / static_cast<double>(median(peaks[yardstick]));
-        std::printf("  %s: wall time ratio %.2f (target %.2f or less)%s, peak memory ratio %.2f "
-                    "(target %.2f or less)%s\n",
-                    what, timeRatio, timeTarget, timeRatio <= timeTarget ? "" : "  MISSED", peakRatio, peakTarget,
-                    peakRatio <= peakTarget ? "" : "  MISSED");
+    const std::string thanks = vantrel::designed::kThanks, form = "<form method=\"post\"";
+    const auto post = [](const std::string &body, std::vector<std::string> env = {}) {
+        return Request{kUrlencoded, body, "", "POST", std::move(env)};
     };
-    ratios(0, 1, "the usual post against the minimal CGI", 1.3, 1.1);
-    ratios(0, 2, "the usual post against the minimal CGI with warnings.pm", 1.2, 1.1);
-    ratios(kServedForm, 0, "the served form against the usual post", 1.3, 1.3);
+    const auto fixed = [](const fs::path &script, const Request &request) {
+        return [=](int) { return std::pair(script, request); };
+    };
+    const auto fromPool = [](const Pool &pool, const std::vector<std::string> &env = {}) {
+        return [&pool, env](int run) {
+            const auto n = static_cast<std::size_t>(run);
+            return std::pair(pool.scripts[n], Request{kUrlencoded, pool.bodies[n], "", "POST", env});
+        };
+    };
+    const fs::path usualList = fs::path(usual).parent_path() / "private" / "sent";
+    const auto emptyUsual = [=] { emptyList(usualList); };
+    const std::vector<Case> cases = {
+        {"minimal core-Perl CGI", fixed(VANTREL_MINIMAL_CGI, post(kBody)), {thanks}, 1},
+        {"the same with warnings.pm", fixed(*withWarningsPm, post(kBody)), {thanks}, 1},
+        {"served form's post, reply off", fromPool(*served), {"Status: 200", thanks}, 1, 1.3},
+        {"served form's post, reply on", fromPool(*reply), {"Status: 200", thanks}, 2, 1.5},
+        {"served form (a GET)", fixed(usual, getForm), {"Status: 200", form}, 0, 1.5},
+        {"form again (a required field missing)",
+         fixed(again->scripts[0], post(again->bodies[0])),
+         {form, "aria-invalid=\"true\""},
+         0,
+         1.5},
+        {"served form's post as JSON", fromPool(*json, {"HTTP_ACCEPT=application/json"}), {"\"ok\":true"}, 1, 1.5},
+        {"copied form (no token)", fixed(usual, post(copied)), {"Status: 200", thanks}, 1, 1.5, emptyUsual},
+        {"old usual post (no hidden fields)", fixed(usual, post(kBody)), {"Status: 200", thanks}, 1, 0, emptyUsual},
+    };
+    const auto measured = measure(cases, folder, runs, valgrind);
+    if (!measured)
+        return 1;
+    reportRequests(cases, *measured, runs);
+    return 0;
+}
+
+// The usual post to a folder whose sending budget's list holds more and more lines: what a
+// line costs at every post, which should not grow with the list.
+int benchBudgetList(vantrel::TemplateSet &set, const fs::path &folder, int runs, const std::string &valgrind)
+{
+    const auto script = writeScript(set, folder, "budget", Options::Plain, folder / "budget-private");
+    if (!script)
+        return 1;
+    const fs::path list = folder / "budget-private" / "sent";
+    const std::size_t sizes[] = {0, 1'000, 10'000};
+    std::vector<Case> cases;
+    for (const std::size_t lines : sizes)
+        cases.push_back({std::to_string(lines) + " lines",
+                         [=](int) {
+                             return std::pair(*script, Request{kUrlencoded, kBody, "", "POST"});
+                         },
+                         {"Status: 200", vantrel::designed::kThanks},
+                         1,
+                         0,
+                         [=] { fillList(list, lines); }});
+    const auto measured = measure(cases, folder, runs, valgrind);
+    if (!measured)
+        return 1;
+    const auto &m = *measured;
+    std::printf("\nthe usual post with the sending budget's list of this hour at a length, medians of %d runs\n", runs);
+    std::printf("  %-14s %8s %8s %14s %14s%s\n", "list", "wall ms", "peak KiB", "us per line", "bytes per line",
+                m[0].instructions > 0 ? "   M instr  instr per line" : "");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const double t = median(m[i].seconds), p = static_cast<double>(median(m[i].peaks));
+        const double lines = static_cast<double>(sizes[i]);
+        std::printf("  %-14s %8.2f %8.0f", cases[i].name.c_str(), t * 1e3, p);
+        if (i == 0)
+            std::printf(" %14s %14s", "-", "-");
+        else
+            std::printf(" %14.3f %14.1f", (t - median(m[0].seconds)) * 1e6 / lines,
+                        (p - static_cast<double>(median(m[0].peaks))) * 1024 / lines);
+        if (m[i].instructions > 0) {
+            std::printf("   %7.1f", m[i].instructions / 1e6);
+            if (i > 0)
+                std::printf("  %14.0f", (m[i].instructions - m[0].instructions) / lines);
+        }
+        std::printf("\n");
+    }
     return 0;
 }
 
 // Everything after the temporary folder is made, so that main removes it on every way out.
-int benchIn(const fs::path &folder, int runs, int capRuns, double limit, bool quick, const std::string &only)
+int benchIn(const fs::path &folder, int runs, int capRuns, double limit, bool quick, const std::string &only,
+            const std::string &valgrind)
 {
     for (const char *f : kVantrelDataFiles)
         fs::copy_file(fs::path(VANTREL_DATA_DIR) / f, folder / f);
@@ -583,14 +979,16 @@ int benchIn(const fs::path &folder, int runs, int capRuns, double limit, bool qu
     vantrel::TemplateSet set;
     if (!vantrel::loadTemplates(set, folder.string()).ok)
         return fail("the templates did not load");
-    const auto usual = writeScript(set, folder, "formulier", false, folder / "private");
-    const auto everyOption = writeScript(set, folder, "alles", true, folder / "private");
-    const auto spent = writeScript(set, folder, "vol", false, folder / "spent", "0");
+    const auto usual = writeScript(set, folder, "formulier", Options::Plain, folder / "private");
+    const auto everyOption = writeScript(set, folder, "alles", Options::Every, folder / "private");
+    const auto spent = writeScript(set, folder, "vol", Options::Plain, folder / "spent", "0");
     if (!usual || !everyOption || !spent)
         return 1;
     fillSpool(folder / "spent" / "spool");
 
-    const int code = benchUsualPost(*usual, folder, runs);
+    int code = benchRequests(set, *usual, folder, runs, valgrind);
+    if (code == 0)
+        code = benchBudgetList(set, folder, runs, valgrind);
     return code != 0 ? code : benchCapShapes(*everyOption, *spent, folder, capRuns, limit, quick, only);
 }
 
@@ -600,7 +998,7 @@ int main(int argc, char *argv[])
 {
     int runs = 51, capRuns = 7;
     double limit = 10;
-    bool quick = false;
+    bool quick = false, callgrind = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
@@ -616,7 +1014,12 @@ int main(int argc, char *argv[])
             limit = std::max(0.1, std::atof(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
+        else if (std::strcmp(argv[i], "--callgrind") == 0)
+            callgrind = true;
     }
+    const std::string valgrind = callgrind ? valgrindPath() : std::string();
+    if (callgrind && valgrind.empty())
+        std::printf("valgrind not found: no instruction counts (run scripts/install-deps.sh test)\n");
 
     // Large blocks straight back to the system when freed, so that the bench stays small
     // between runs (see Shape).
@@ -626,7 +1029,7 @@ int main(int argc, char *argv[])
     if (!mkdtemp(pattern))
         return fail("no temporary folder");
     const fs::path folder = pattern;
-    const int code = benchIn(folder, runs, capRuns, limit, quick, only);
+    const int code = benchIn(folder, runs, capRuns, limit, quick, only, valgrind);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return code;

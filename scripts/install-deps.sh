@@ -7,7 +7,8 @@ what=${1:-test}
 # Publishing uploads through libcurl; Debian's OpenSSL build of it speaks SFTP through libssh2.
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation fonts-dejavu-core
             libcurl4-openssl-dev)
-# The start-up window's test lays its prompt out in DejaVu Sans Condensed (fonts-dejavu-extra).
+# The start-up window's test lays its prompt out in DejaVu Sans Condensed (fonts-dejavu-extra);
+# bench_script --callgrind counts the script's instructions under valgrind.
 test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev fonts-dejavu-extra
            cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
            lighttpd apache2 chromium postfix
@@ -16,7 +17,7 @@ test_pkgs=(perl xvfb xauth imagemagick libbenchmark-dev fonts-dejavu-extra
            at-spi2-core dbus-x11 python3-pyatspi
            tidy libperl-minimumversion-perl libperl-critic-perl perltidy
            mmdebstrap debian-archive-keyring
-           clang-format clang-tidy)
+           clang-format clang-tidy valgrind)
 # The Windows build (cross compiler, the sources unpacked by dpkg-source, make for OpenSSL's) and
 # its tests under Wine.
 windows_pkgs=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev perl make libcurl4-openssl-dev libssl3
