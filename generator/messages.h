@@ -36,7 +36,7 @@ enum class Id {
     WriteFailed, // %1: the file, %2: the system's words
     OutOfMemory,
     Unexpected,
-    SaveBeforePublish, // Publish... before any Save
+    SaveBeforePublish,   // Publish... before any Save
     PublishingMissing,   // %1: the library that publishes, absent beside the program
     PublishingNotLoaded, // %1: that library, %2: the system's words on why it did not load
     Count

@@ -95,8 +95,8 @@ const PublishingModule *publishingModule(Language language, std::string &why)
     const auto entry = reinterpret_cast<Entry>(library.resolve(kPublishingEntry));
     const PublishingModule *module = entry != nullptr ? entry() : nullptr;
     if (module == nullptr) {
-        why = messages::format(messages::Id::PublishingNotLoaded, language,
-                               {name, library.errorString().toStdString()});
+        why =
+            messages::format(messages::Id::PublishingNotLoaded, language, {name, library.errorString().toStdString()});
         return nullptr;
     }
     loaded.emplace(file, module);

@@ -21,8 +21,7 @@ struct PublishingModule {
     // `vantrel --publish|--verify|--test-message ...` from a shell; returns the exit status.
     int (*runCommand)(int argc, char **argv, const char *knownHostsFile);
     // Shows the Publish window on a saved script; it deletes itself when closed.
-    QDialog *(*openWindow)(const QString &scriptPath, Language language, const QString &testAddress,
-                           QWidget *parent);
+    QDialog *(*openWindow)(const QString &scriptPath, Language language, const QString &testAddress, QWidget *parent);
 };
 
 // The library's one exported function, by name, returning its PublishingModule. The name

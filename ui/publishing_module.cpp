@@ -20,8 +20,7 @@ int runCommand(int argc, char **argv, const char *knownHostsFile)
     return vantrel::publish::runCheckCommand(argc, argv).value_or(vantrel::publish::kCheckUsage);
 }
 
-QDialog *openWindow(const QString &scriptPath, vantrel::Language language, const QString &testAddress,
-                    QWidget *parent)
+QDialog *openWindow(const QString &scriptPath, vantrel::Language language, const QString &testAddress, QWidget *parent)
 {
     auto *window = new vantrel::ui::PublishWindow(scriptPath, language, testAddress, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -662,8 +662,7 @@ void TestMainWindow::publishWithoutItsLibrary_data()
     QTest::addColumn<bool>("present");
 
     QTest::newRow("missing") << QStringLiteral("vantrel_publishing.so") << QByteArray() << false;
-    QTest::newRow("not a library") << QStringLiteral("vantrel_publishing.so") << QByteArray("not a library\n")
-                                   << true;
+    QTest::newRow("not a library") << QStringLiteral("vantrel_publishing.so") << QByteArray("not a library\n") << true;
     QTest::newRow("a library without the entry point")
         << QStringLiteral(VANTREL_NOT_PUBLISHING_MODULE) << QByteArray() << true;
 }
@@ -698,10 +697,10 @@ void TestMainWindow::publishWithoutItsLibrary()
         QCOMPARE(shown, QString::fromStdString(vantrel::messages::format(vantrel::messages::Id::PublishingMissing,
                                                                          vantrel::Language::Dutch, {name})));
     } else {
-        const QStringList around = QString::fromStdString(vantrel::messages::format(
-                                                              vantrel::messages::Id::PublishingNotLoaded,
-                                                              vantrel::Language::Dutch, {name, "\x01"}))
-                                       .split(QChar(1));
+        const QStringList around =
+            QString::fromStdString(vantrel::messages::format(vantrel::messages::Id::PublishingNotLoaded,
+                                                             vantrel::Language::Dutch, {name, "\x01"}))
+                .split(QChar(1));
         QVERIFY2(shown.startsWith(around[0]) && shown.endsWith(around[1]) &&
                      shown.size() > around[0].size() + around[1].size(),
                  qPrintable(shown));
