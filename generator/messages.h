@@ -36,7 +36,9 @@ enum class Id {
     WriteFailed, // %1: the file, %2: the system's words
     OutOfMemory,
     Unexpected,
-    SaveBeforePublish, // Publish... before any Save
+    SaveBeforePublish,   // Publish... before any Save
+    PublishingMissing,   // %1: the library that publishes, absent beside the program
+    PublishingNotLoaded, // %1: that library, %2: the system's words on why it did not load
     Count
 };
 
@@ -93,6 +95,14 @@ inline constexpr std::array<Text, static_cast<std::size_t>(Id::Count)> kTexts = 
     {Id::Unexpected, "Er ging onverwacht iets mis.", "Something unexpected went wrong."},
     {Id::SaveBeforePublish, "Sla het script eerst op; dan kan het gepubliceerd worden.",
      "Save the script first; then it can be published."},
+    {Id::PublishingMissing,
+     "Publiceren kan niet: %1 ontbreekt naast het programma. Zet de bestanden van het programma terug.",
+     "Publishing is not available: %1 is missing beside the program. Put the program's files back."},
+    {Id::PublishingNotLoaded,
+     "Publiceren kan niet: %1 is niet geladen (%2). Installeer wat daar als ontbrekend genoemd wordt, of zet de "
+     "bestanden van het programma terug.",
+     "Publishing is not available: %1 did not load (%2). Install what that names as missing, or put the "
+     "program's files back."},
 }};
 
 // The table holds every message once, in the order of its ids.

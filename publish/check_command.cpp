@@ -13,17 +13,6 @@ namespace vantrel::publish {
 
 namespace {
 
-// Dutch when the shell's locale is, as the script's own check from a shell does.
-Language shellLanguage()
-{
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char *value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return std::string_view(value).substr(0, 2) == "nl" ? Language::Dutch : Language::English;
-    }
-    return Language::English;
-}
-
 int usage(const char *program)
 {
     std::fprintf(stderr,
@@ -42,7 +31,7 @@ std::optional<int> runCheckCommand(int argc, const char *const *argv)
     const std::string_view command = argv[1];
     if (command != "--verify" && command != "--test-message")
         return std::nullopt;
-    Language language = shellLanguage();
+    Language language = languageOfLocale();
     std::string url;
     std::string email;
     for (int i = 2; i < argc; ++i) {

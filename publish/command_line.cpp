@@ -59,16 +59,6 @@ const char *text(const Texts &texts, Language language)
     return language == Language::Dutch ? texts.dutch : texts.english;
 }
 
-Language languageOfLocale()
-{
-    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char *value = std::getenv(name);
-        if (value && *value)
-            return std::string_view(value).substr(0, 2) == "nl" ? Language::Dutch : Language::English;
-    }
-    return Language::English;
-}
-
 // The first line, without its line end: a password file written by `echo` has one.
 std::optional<std::string> firstLine(std::istream &in)
 {

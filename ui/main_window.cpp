@@ -18,7 +18,7 @@
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
-#include "ui/publish_window.h"
+#include "ui/publishing.h"
 #include "ui/recent_scripts.h"
 
 #include <QAction>
@@ -698,9 +698,11 @@ void MainWindow::publishSavedScript()
     // The site's own address receives the test message; the field holds it as Perl text.
     QString address = savedRecipient_.section(QLatin1Char(','), 0, 0).trimmed();
     address.replace(QStringLiteral("\\@"), QStringLiteral("@"));
-    auto *window = new PublishWindow(savedScript_, language(), address, this);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
+    std::string why;
+    if (const PublishingModule *publishing = publishingModule(language(), why))
+        publishing->openWindow(savedScript_, language(), address, this);
+    else
+        showMessage(this, QString::fromStdString(why));
 }
 
 void MainWindow::switchDefaults()

@@ -1,9 +1,7 @@
 #include "ui/program.h"
 
-#include "publish/check_command.h"
-#include "publish/command_line.h"
-#include "ui/platform/program_settings.h"
 #include "ui/platform/window_registry.h"
+#include "ui/publishing.h"
 #include "ui/startup_window.h"
 
 #include <QApplication>
@@ -11,18 +9,13 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <string_view>
-
 namespace vantrel::ui {
 
 int runProgram(int argc, char **argv, std::function<void()> onFirstShown)
 {
-    // Publishing from a shell needs no window, nor a display.
-    if (argc > 1 && std::string_view(argv[1]) == "--publish")
-        return publish::runPublishCommand(argc, argv, knownHostsPath().toStdString());
-    // So are the checks of a published script.
-    if (const auto status = publish::runCheckCommand(argc, argv))
-        return *status;
+    // Publishing and the checks of a published script from a shell need no window, nor a display.
+    if (isPublishingCommand(argc, argv))
+        return runPublishingCommand(argc, argv);
     QApplication app(argc, argv);
     int result = 0;
     {

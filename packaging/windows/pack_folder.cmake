@@ -1,10 +1,14 @@
 # Lays out the Windows program folder in STAGE and zips it into ZIP (cmake -P, arguments as -D).
 cmake_minimum_required(VERSION 3.21)
-# The DLLs are the executable's and the plugins' imports, resolved in DLL_DIRS; an import
-# found nowhere there must be one of Windows' own.
+# The DLLs are the imports of the executable, of the program's own libraries (MODULES, which
+# it loads when needed) and of the plugins, resolved in DLL_DIRS; an import found nowhere
+# there must be one of Windows' own.
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE})
 file(COPY ${EXE} DESTINATION ${STAGE})
+foreach(m IN LISTS MODULES)
+  file(COPY ${m} DESTINATION ${STAGE})
+endforeach()
 foreach(f IN LISTS DATA_FILES)
   file(COPY ${DATA_DIR}/${f} DESTINATION ${STAGE})
 endforeach()
@@ -30,7 +34,7 @@ foreach(dir IN LISTS DLL_DIRS)
 endforeach()
 
 # Every module's imports, and theirs in turn.
-set(_queue ${EXE} ${_plugins})
+set(_queue ${EXE} ${MODULES} ${_plugins})
 set(_seen)
 while(_queue)
   list(POP_FRONT _queue _module)

@@ -1,6 +1,6 @@
 # The Windows program folder, packed as Vantrel-<version>-win64.zip: vantrel.exe (a GUI
-# program with the globe icon and a version resource), the run-time files, and the DLLs and Qt
-# plugins it loads, found from the executables' imports.
+# program with the globe icon and a version resource), its publishing library, the run-time
+# files, and the DLLs and Qt plugins they load, found from their imports.
 
 # The globe as a Windows icon, drawn by the build's own icon drawer under the emulator.
 set(_ico ${CMAKE_CURRENT_BINARY_DIR}/vantrel.ico)
@@ -32,6 +32,7 @@ set(VANTREL_ZIP ${CMAKE_BINARY_DIR}/${VANTREL_ZIP_NAME}.zip)
 add_custom_command(OUTPUT ${VANTREL_ZIP}
   COMMAND ${CMAKE_COMMAND}
     -DEXE=$<TARGET_FILE:vantrel>
+    -DMODULES=$<TARGET_FILE:vantrel_publishing>
     -DDATA_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     "-DDATA_FILES=${VANTREL_DATA_FILES}"
     -DQT_PREFIX=${_qt_prefix}
@@ -44,7 +45,7 @@ add_custom_command(OUTPUT ${VANTREL_ZIP}
     -DZIP=${VANTREL_ZIP}
     -DLICENCES=${VANTREL_CURL_WIN}/licences
     -P ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
-  DEPENDS vantrel vantrel_data ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
+  DEPENDS vantrel vantrel_publishing vantrel_data ${CMAKE_CURRENT_LIST_DIR}/pack_folder.cmake
   COMMENT "Packing ${VANTREL_ZIP_NAME}.zip"
   VERBATIM)
 add_custom_target(win_zip ALL DEPENDS ${VANTREL_ZIP})

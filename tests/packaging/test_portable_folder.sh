@@ -40,8 +40,9 @@ prefix="$work/install prefix"
     { cat "$work/install.log"; fail "cmake --install"; }
 
 read -r -a data_files <<<"${VANTREL_DATA_FILES:?the list of data files comes from ctest}"
+publishing=${VANTREL_PUBLISHING_MODULE:?the name of the publishing library comes from ctest}
 icon_sizes=(16 24 32 48 64 128 256)
-expected=(vantrel vantrel.desktop add-to-menu.sh "${data_files[@]}")
+expected=(vantrel "$publishing" vantrel.desktop add-to-menu.sh "${data_files[@]}")
 for size in "${icon_sizes[@]}"; do
     expected+=("icons/hicolor/${size}x${size}/apps/vantrel.png")
 done
@@ -66,6 +67,32 @@ for size in "${icon_sizes[@]}"; do
     [ "$colours" -ge 4 ] || fail "$png has only $colours colours"
 done
 desktop-file-validate "$prefix/vantrel.desktop" || fail "the folder's menu entry is not valid"
+
+# --- Publishing, loaded only when used ----------------------------------------------
+
+# libcurl and what it pulls in load with the publishing library, never with the program.
+transfers='/lib(curl|ssh2)\.'
+ldd "$prefix/$publishing" | grep -Eq "$transfers" || fail "$publishing does not load libcurl: what does it publish with?"
+if ldd "$prefix/vantrel" | grep -E "$transfers"; then
+    fail "the program itself loads libcurl again: publishing belongs in $publishing"
+fi
+# The installed library loads from the installed folder: a check that reaches no server.
+out=$("$prefix/vantrel" --verify http://127.0.0.1:1/form.cgi --language en 2>&1) && rc=0 || rc=$?
+[ "$rc" -eq 1 ] && grep -q "cannot be reached" <<<"$out" ||
+    fail "--verify from the installed folder gave status $rc: $out"
+# Without the library the program says so, in the author's language, and fails as a publish does.
+bare="$work/without publishing"
+cp -a "$prefix" "$bare"
+rm "$bare/$publishing"
+for check in "en|--publish form.cgi sftp://user@127.0.0.1:1/cgi-bin/|Publishing is not available: $publishing is missing" \
+             "nl|--verify http://127.0.0.1:1/form.cgi|Publiceren kan niet: $publishing ontbreekt" \
+             "en|--test-message http://127.0.0.1:1/form.cgi --email a@example.org|Publishing is not available"; do
+    IFS='|' read -r language arguments said <<<"$check"
+    read -r -a arguments <<<"$arguments"
+    out=$("$bare/vantrel" "${arguments[@]}" --language "$language" 2>&1 </dev/null) && rc=0 || rc=$?
+    [ "$rc" -eq 1 ] && grep -qF "$said" <<<"$out" ||
+        fail "${arguments[0]} without $publishing gave status $rc: $out"
+done
 
 # --- The archives --------------------------------------------------------------
 

@@ -70,6 +70,22 @@ for f in header.txt footer.txt mailer.cgi readme.txt; do
     cmp -s "$linux_build/bin/$f" "$folder/$f" || fail "the zip's $f is not the program's"
 done
 
+# --- Publishing, loaded only when used ------------------------------------------------
+
+publishing=vantrel_publishing.dll
+[ -f "$folder/$publishing" ] || fail "the zip holds no $publishing beside vantrel.exe"
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'; }
+# libcurl and libssh2 are the publishing library's imports, and no other file's of the folder
+# (the libraries the program itself loads at start).
+imports "$folder/$publishing" | grep -qix libcurl.dll || fail "$publishing does not import libcurl.dll"
+[ -f "$folder/libcurl.dll" ] && [ -f "$folder/libssh2.dll" ] || fail "libcurl.dll or libssh2.dll is not in the zip"
+while IFS= read -r -d '' binary; do
+    [ "$(basename "$binary")" = "$publishing" ] && continue
+    if imports "$binary" | grep -Eix 'libcurl\.dll|libssh2\.dll'; then
+        fail "$(basename "$binary") imports libcurl: publishing belongs in $publishing"
+    fi
+done < <(find "$folder" -maxdepth 1 -iname '*.exe' -print0 -o -maxdepth 1 -iname '*.dll' ! -iname 'libcurl.dll' ! -iname 'libssh2.dll' -print0)
+
 # --- The Linux program, for the script to compare with ----------------------------
 
 linux_folder="$work/linux program"
@@ -78,6 +94,17 @@ cp "$linux_build"/bin/{vantrel,header.txt,footer.txt,mailer.cgi,readme.txt} "$li
 
 start_x_server
 export LANG=C.UTF-8
+
+# The publishing library loads from the unpacked folder with its DLLs: a check that reaches no
+# server. Without the library the program says so and fails as a publish does.
+out=$(cd "$documents" && wine "$folder/vantrel.exe" --verify http://127.0.0.1:1/form.cgi --language en 2>&1) &&
+    rc=0 || rc=$?
+[ "$rc" -eq 1 ] && grep -q "cannot be reached" <<<"$out" || fail "--verify under Wine gave status $rc: $out"
+mv "$folder/$publishing" "$work/$publishing"
+out=$(cd "$documents" && wine "$folder/vantrel.exe" --publish form.cgi --language nl 2>&1) && rc=0 || rc=$?
+mv "$work/$publishing" "$folder/$publishing"
+[ "$rc" -eq 1 ] && grep -qF "Publiceren kan niet: $publishing ontbreekt" <<<"$out" ||
+    fail "--publish under Wine without $publishing gave status $rc: $out"
 title="Mijn formulier"
 
 # Starts in Dutch, saves $title through the windows, and ends the program.

@@ -2,14 +2,15 @@
 voice control do, against real servers on loopback: sshd takes the upload, Apache runs what
 lands in the upload folder as www-data.
 
-    test_publish_window.py PROGRAM DATA_DIR SET_SETTINGS
+    test_publish_window.py PROGRAM PUBLISHING_LIBRARY DATA_DIR SET_SETTINGS
 
 The author saves a script in the main window, opens Publish... from the menu, fills in the
 target, gives the password and accepts the host key shown with its fingerprint; the script
 lands on the site byte for byte with mode 0755 and is verified at once: the private folder is
 not usable, with the command that makes it; after that command everything is yes; then a test
 message goes through the served form to the script's mail program (a recording one here; the
-road through Postfix is e2e.site_checks's).
+road through Postfix is e2e.site_checks's). libcurl is not in the program until Publish...
+opens its window from the publishing library beside it.
 
 Until the form mailer answers ?install itself, Verify reads the stand-in installation page
 (tests/e2e/install_page_standin.cgi) published beside the script and judging the same folder.
@@ -27,7 +28,7 @@ sys.path.insert(0, HERE)
 import read_windows as atspi  # noqa: E402 -- the session and tree helpers of ui.atspi
 import servers  # noqa: E402
 
-PROGRAM, DATA, SET_SETTINGS = sys.argv[1], sys.argv[2], sys.argv[3]
+PROGRAM, PUBLISHING, DATA, SET_SETTINGS = sys.argv[1:5]
 STAND_IN = os.path.join(HERE, "..", "e2e", "install_page_standin.cgi")
 check = atspi.check
 
@@ -105,12 +106,19 @@ def press_and_read(publish_window, button, busy):
                           "the outcome of " + button, 120)
 
 
+def transfers_loaded(pid):
+    """Whether libcurl is mapped into the process."""
+    with open("/proc/%d/maps" % pid) as f:
+        return "/libcurl.so" in f.read()
+
+
 def run(site, sshd, web, env, root):
     folder = tempfile.mkdtemp(prefix="vantrel-publish-window-", dir=root)
     os.chmod(folder, 0o755)
     for name in atspi.DATA_FILES:
         shutil.copy(os.path.join(DATA, name), folder)
     shutil.copy(PROGRAM, folder)
+    shutil.copy(PUBLISHING, folder)
     # The mail program the script is given: keeps each message in a file for the test.
     mails = os.path.join(root, "mails")
     os.mkdir(mails, 0o755)
@@ -152,9 +160,11 @@ def run(site, sshd, web, env, root):
             os.chmod(stand_in, 0o755)
         print("Verify reads %s" % ("the script's own installation page" if own_page else "the stand-in"))
 
+        check(not transfers_loaded(program.process.pid), "the program runs and saves without libcurl")
         publish_item = named(main, "menu item", "Publish...")
         atspi.do(publish_item, atspi.actions(publish_item)[0])
         window = program.wait_window("Publish: contact.cgi")
+        check(transfers_loaded(program.process.pid), "Publish... loads libcurl with the publishing library")
         atspi.dump(window, "Publish window, as read:")
         atspi.check_all_named(window, "Publish window")
         fields = {"Server": "127.0.0.1", "User": servers.USER, "Folder on the server": site.cgi_bin,

@@ -10,7 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/window_registry.h"
-#include "ui/publish_window.h"
+#include "ui/publishing.h"
 #include "ui/startup_window.h"
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char *argv[])
 {
@@ -55,9 +56,15 @@ int main(int argc, char *argv[])
         registry.show<vantrel::ui::AboutWindow>();
     else if (which == u"publish") {
         const auto language = folder == u"en" ? vantrel::Language::English : vantrel::Language::Dutch;
-        auto *window = new vantrel::ui::PublishWindow(args.value(3), language, QStringLiteral("site@example.org"));
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
+        // The build's publishing library: this tool is not beside it.
+        vantrel::ui::setPublishingModuleFile(QStringLiteral(VANTREL_PUBLISHING_MODULE));
+        std::string why;
+        const vantrel::ui::PublishingModule *publishing = vantrel::ui::publishingModule(language, why);
+        if (!publishing) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return 1;
+        }
+        publishing->openWindow(args.value(3), language, QStringLiteral("site@example.org"), nullptr);
     } else {
         std::fprintf(stderr, "usage: show_window startup|main|unsaved|help|about [PROGRAM_FOLDER [TAB]] [--english]\n"
                              "       show_window publish nl|en SCRIPT\n");

@@ -10,6 +10,7 @@
 #include "ui/platform/rich_text_box.h"
 #include "ui/platform/tab_strip.h"
 #include "ui/platform/twips.h"
+#include "ui/publishing.h"
 #include "window_test_support.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -32,10 +34,24 @@
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace vantrel::ui;
 
 namespace {
+
+// Whether libcurl, which only the publishing library links, is in the process.
+bool transfersLoaded()
+{
+#ifdef _WIN32
+    return GetModuleHandleW(L"libcurl.dll") != nullptr;
+#else
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcurl.so");
+#endif
+}
 
 const QByteArray kHeader = "<h1>Kop</h1>\n<p>Welkom</p>\n";
 const QByteArray kFooter = "<p>Voet</p>\n";
@@ -223,6 +239,8 @@ private slots:
     void saveWritesTheFieldsAsTyped();
     void saveFailureShowsTheErrorMessage();
     void publishTakesTheScriptTheLastSaveWrote();
+    void publishWithoutItsLibrary_data();
+    void publishWithoutItsLibrary();
     void templateLoadFailure_data();
     void templateLoadFailure();
     void templateThatIsNoFile_data();
@@ -606,12 +624,16 @@ void TestMainWindow::saveFailureShowsTheErrorMessage()
 
 // Publish... before any Save asks for one; after it, the Publish window opens on that script,
 // with the site's own address (typed as Perl text) for the test message.
+// Publishing's libraries load only once the author publishes: the window up to then runs
+// without libcurl in the process (the first test here to publish).
 void TestMainWindow::publishTakesTheScriptTheLastSaveWrote()
 {
+    setPublishingModuleFile(QStringLiteral(VANTREL_PUBLISHING_MODULE));
     Program program;
     qputenv("XDG_CONFIG_HOME", program.dir.filePath(QStringLiteral("config")).toUtf8());
     MainWindow *w = program.shown();
     QVERIFY(w);
+    QVERIFY(!transfersLoaded());
     QAction *publishItem = w->findChild<QAction *>(QStringLiteral("miPublish"));
     QVERIFY(publishItem);
     publishItem->trigger();
@@ -627,6 +649,74 @@ void TestMainWindow::publishTakesTheScriptTheLastSaveWrote()
     QVERIFY(publish);
     QCOMPARE(publish->windowTitle(), QStringLiteral("Publiceren: contact.cgi"));
     QCOMPARE(ctl<QLineEdit>(publish, "txtTestAddress")->text(), QStringLiteral("site@example.org"));
+    QVERIFY(transfersLoaded());
+    publish->close();
+}
+
+// A publishing library that is missing or does not load: Publish says so, and Save and the
+// rest of the window go on working; once the library is back, Publish opens.
+void TestMainWindow::publishWithoutItsLibrary_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QByteArray>("contents"); // written at that name first, unless empty
+    QTest::addColumn<bool>("present");
+
+    QTest::newRow("missing") << QStringLiteral("vantrel_publishing.so") << QByteArray() << false;
+    QTest::newRow("not a library") << QStringLiteral("vantrel_publishing.so") << QByteArray("not a library\n") << true;
+    QTest::newRow("a library without the entry point")
+        << QStringLiteral(VANTREL_NOT_PUBLISHING_MODULE) << QByteArray() << true;
+}
+
+void TestMainWindow::publishWithoutItsLibrary()
+{
+    QFETCH(QString, library);
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, present);
+    Program program;
+    qputenv("XDG_CONFIG_HOME", program.dir.filePath(QStringLiteral("config")).toUtf8());
+    const QString file = QFileInfo(library).isAbsolute() ? library : program.dir.filePath(library);
+    if (!contents.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
+    setPublishingModuleFile(file);
+    const auto restore = qScopeGuard([] { setPublishingModuleFile(QStringLiteral(VANTREL_PUBLISHING_MODULE)); });
+    MainWindow *w = program.shown();
+    QVERIFY(w);
+    typeInto(w, "Text9", "contact");
+    click(w, "Command2");
+    QCOMPARE(program.messages.size(), 1);
+    QAction *publishItem = w->findChild<QAction *>(QStringLiteral("miPublish"));
+    publishItem->trigger();
+    QCOMPARE(program.messages.size(), 2);
+    // The file's name, and for a library that did not load the system's words on why.
+    const std::string name = QFileInfo(file).fileName().toStdString();
+    const QString shown = program.messages.last();
+    if (!present) {
+        QCOMPARE(shown, QString::fromStdString(vantrel::messages::format(vantrel::messages::Id::PublishingMissing,
+                                                                         vantrel::Language::Dutch, {name})));
+    } else {
+        const QStringList around =
+            QString::fromStdString(vantrel::messages::format(vantrel::messages::Id::PublishingNotLoaded,
+                                                             vantrel::Language::Dutch, {name, "\x01"}))
+                .split(QChar(1));
+        QVERIFY2(shown.startsWith(around[0]) && shown.endsWith(around[1]) &&
+                     shown.size() > around[0].size() + around[1].size(),
+                 qPrintable(shown));
+    }
+    QVERIFY(!w->findChild<QDialog *>(QStringLiteral("frmPublish")));
+
+    // Nothing else is broken: Save writes the script again.
+    click(w, "Command2");
+    QCOMPARE(program.messages.size(), 3);
+    QVERIFY(program.messages.last().startsWith(messages::textOf(messages::Id::SavedAs, vantrel::Language::Dutch)));
+    QVERIFY(QFileInfo::exists(program.dir.filePath(QStringLiteral("contact.cgi"))));
+    // The library put back: the next Publish finds it.
+    setPublishingModuleFile(QStringLiteral(VANTREL_PUBLISHING_MODULE));
+    publishItem->trigger();
+    auto *publish = w->findChild<QDialog *>(QStringLiteral("frmPublish"));
+    QVERIFY(publish);
     publish->close();
 }
 
