@@ -111,6 +111,8 @@ subtest 'visitor text in the body: UTF-8, multi-line, long lines' => sub {
         like($mail->{headers}{'content-transfer-encoding'}[0], $cte, "$name: transfer encoding");
         (my $expect = $value) =~ s/\r\n?/\n  /g;
         is($mail->{body}, decode('UTF-8', "bericht: $expect\nemail: v\@voorbeeld.nl\n"), "$name: body decodes exactly");
+        unlike((mails())[0]{raw}, qr/[^\x00-\x7F]/, "$name: every byte of the message within ASCII")
+            if $mail->{headers}{'content-transfer-encoding'}[0] ne '8bit';
     }
 };
 
