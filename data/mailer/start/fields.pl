@@ -46,9 +46,9 @@ sub parse_urlencoded {
 }
 
 # Decodes every %XX escape; a broken one such as %zz or a lone % stays as it was typed. The
-# work is done on the whole text at once, byte by byte in masks of the same length, so that
-# a value of many short escapes costs no more than its length: a pattern match per escape
-# would cost a hundred times as much. An escape never overlaps another, for % is no hex digit.
+# work is done on the whole text at once, in masks of the same length, so that a value of
+# many short escapes costs about what its length does: a match and a piece of code run for
+# each escape cost many times more. An escape never overlaps another, for % is no hex digit.
 sub unescaped {
     my ($text) = @_;
     # Where an escape starts: a % whose next two bytes are hex digits, as \xFF in a mask.
