@@ -41,9 +41,18 @@ sub encode_long_lines {
 # Quoted-printable in lines of at most 76 characters, in time linear in the text.
 sub quoted_printable {
     my ($text) = @_;
+    # One pass over the whole text for each byte value to escape, with a fixed replacement,
+    # costs far less than a piece of code run for each byte; = goes first, as the others
+    # bring in more of it.
+    (my $odd = $text) =~ tr/\t\n\x20-\x3C\x3E-\x7E//d;
+    $text =~ s/=/=3D/g if index($odd, q{=}) >= 0;
+    for my $code (grep { $_ != 0x3D } 0 .. 255) {
+        next if $odd eq q{} || index($odd, chr $code) < 0;
+        my ($byte, $escape) = (chr $code, sprintf '=%02X', $code);
+        $text =~ s/\Q$byte\E/$escape/g;
+    }
     my $out = q{};
     for my $line (split /\n/, $text, -1) {
-        $line =~ s/([^\t\x20-\x3C\x3E-\x7E])/sprintf '=%02X', ord $1/ge;
         # White space before a line end would be lost in transport.
         $line =~ s/([\t ])\z/sprintf '=%02X', ord $1/e;
         my $at = 0;

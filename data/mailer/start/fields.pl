@@ -37,14 +37,53 @@ sub parse_urlencoded {
         return (undef, too_big_page()) if length $pair[0] > 3 * $MAX_NAME;
         for (@pair) {
             tr/+/ /;
-            # A broken escape such as %zz or a lone % stays as it was typed. Escapes that follow
-            # each other, as letters beyond ASCII come, are decoded a run at a time.
-            s/((?:%[0-9A-Fa-f]{2})+)/(my $hex = $1) =~ tr{%}{}d; pack 'H*', $hex/ge if index($_, q{%}) >= 0;
+            $_ = unescaped($_) if index($_, q{%}) >= 0;
         }
         push @fields, [field_name($pair[0]), clean_text(defined $pair[1] ? $pair[1] : q{})];
         return (undef, too_big_page()) if length $fields[-1][0] > $MAX_NAME;
     }
     return [grep { $_->[0] ne q{} } @fields];
+}
+
+# Decodes every %XX escape; a broken one such as %zz or a lone % stays as it was typed. The
+# work is done on the whole text at once, in masks of the same length, so that a value of
+# many short escapes costs about what its length does: a match and a piece of code run for
+# each escape cost many times more. An escape never overlaps another, for % is no hex digit.
+sub unescaped {
+    my ($text) = @_;
+    # Where an escape starts: a % whose next two bytes are hex digits, as \xFF in a mask.
+    (my $starts = $text) =~ tr/%/\0/c;
+    $starts              =~ tr/%/\xFF/;
+    (my $digits = $text) =~ tr/0-9A-Fa-f/\0/c;
+    $digits              =~ tr/0-9A-Fa-f/\xFF/;
+    for (1, 2) {
+        substr $digits, 0, 1, q{};
+        $starts &= $digits;
+    }
+    undef $digits;
+    return $text if index($starts, "\xFF") < 0;
+    # The byte each escape stands for, at its %: the high half from the next byte, the low
+    # half from the one after. NUL marks the bytes to drop below, so a NUL typed or escaped
+    # comes out as \x01, a control character that cleaning drops as it drops NUL.
+    $text =~ tr/\0/\x01/;
+    (my $value = $text) =~
+        tr/0-9A-Fa-f/\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0\xD0\xE0\xF0\xA0\xB0\xC0\xD0\xE0\xF0/;
+    (my $low = $text) =~ tr/0-9A-Fa-f/\x00-\x09\x0A-\x0F\x0A-\x0F/;
+    substr $value, 0, 1, q{};
+    substr $low,   0, 2, q{};
+    $value |= $low;
+    undef $low;
+    $value =~ tr/\0/\x01/;
+    $value &= $starts;
+    # Each escape's three bytes give way to the one it stands for.
+    my $taken = "$starts\0\0";
+    $taken |= "\0$starts\0";
+    $taken |= "\0\0$starts";
+    $text &= ~$taken;
+    undef $taken;
+    $text |= $value;
+    $text =~ tr/\0//d;
+    return $text;
 }
 
 # A name is one line: a line break in it could otherwise forge a line of the mail.

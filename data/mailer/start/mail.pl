@@ -6,10 +6,24 @@ sub indented {
     if (index($value, "\n\n") < 0) {
         $value =~ s/\n/\n  /g;
     }
+    elsif (blank_lines($value) * 4 > 3 * ($value =~ tr/\n//)) {
+        # Mostly empty lines: a match per run of line ends, for one per line end would cost
+        # far more than the text is worth.
+        $value =~ s/(\n+)(?=[^\n])/$1  /g;
+    }
     else {
         $value =~ s/\n(?=[^\n])/\n  /g;
     }
     return $value;
+}
+
+# How many line ends another one follows, counted over the whole text at once.
+sub blank_lines {
+    my ($text) = @_;
+    (my $ends = $text) =~ tr/\n/\0/c;
+    my $next = substr $ends, 1;
+    $ends &= $next;
+    return $ends =~ tr/\n//;
 }
 
 # The message as the mail program gets it. Arguments: to (a list), from, reply_to (or undef),

@@ -131,16 +131,19 @@ sub budget {
     my ($dir, $want) = @_;
     return ($want, 0) unless defined $dir;
     my $granted = eval {
-        locked_list(
+        locked_text(
             "$dir/sent",
             sub {
+                my ($times) = @_;
                 # The time once the lock is held: another request may have written a later one
                 # while this one waited. A time to come was not written by this script.
                 my $now = time;
-                my @recent = grep { /\A[0-9]+\z/ && $_ > $now - 3600 && $_ <= $now } @_;
-                my $room = $MAILS_PER_HOUR - @recent;
+                $times = times_in_order($times);
+                my $from = first_time_after($times, $now - 3600);
+                my $recent = substr $times, $from, first_time_after($times, $now) - $from;
+                my $room = $MAILS_PER_HOUR - ($recent =~ tr/\n//);
                 my $take = $room < $want ? ($room > 0 ? $room : 0) : $want;
-                return ([@recent, ($now) x $take], $take);
+                return ($recent . "$now\n" x $take, $take);
             }
         );
     };
@@ -150,12 +153,56 @@ sub budget {
     return ($want, 0);
 }
 
+# The times of the sending budget, one a line, as this script writes them: in the order of
+# time, for each mail adds its time after the others under the lock. A list of another form
+# (a line cut short by a full disk, say) is read line by line: what is not a time goes and
+# the rest is put in order. Looking at the whole text at once keeps the usual list cheap.
+sub times_in_order {
+    my ($times) = @_;
+    my $as_written = $times =~ /\A[0-9]/ && substr($times, -1) eq "\n" && index($times, "\n\n") < 0;
+    return $times if $times eq q{} || ($as_written && ($times =~ tr/0-9\n//c) == 0);
+    return join q{}, map { "$_\n" } sort { $a <=> $b } grep { /\A[0-9]+\z/ } split /\n/, $times;
+}
+
+# The offset of the first line of $times (as times_in_order gives them) whose time is later
+# than $time, or the length of $times when there is none; a search by halves, so that the
+# budget costs about the same however many mails the hour has seen.
+sub first_time_after {
+    my ($times, $time) = @_;
+    my ($low,   $high) = (0, length $times);
+    while ($low < $high) {
+        my $start = rindex($times, "\n", (($low + $high) >> 1) - 1) + 1;
+        my $end = index $times, "\n", $start;
+        if (substr($times, $start, $end - $start) > $time) {
+            $high = $start;
+        }
+        else {
+            $low = $end + 1;
+        }
+    }
+    return $low;
+}
+
 # Hands the lines of $file to $edit under an exclusive lock and writes back the list it
-# returns first; returns what it returns second. Dies when the file cannot be used. The new
-# list is written over the old before the rest is cut off, so that a full disk never leaves
-# the file emptied. With $on_disk, the new list is on the disk itself when this returns; should
-# the cut after it be lost, only lines this script wrote remain, which count again or are old.
+# returns first; returns what it returns second. Dies when the file cannot be used. With
+# $on_disk, the new list is on the disk itself when this returns; should the cut after it be
+# lost, only lines this script wrote remain, which count again or are old.
 sub locked_list {
+    my ($file, $edit, $on_disk) = @_;
+    return locked_text(
+        $file,
+        sub {
+            my ($keep, $result) = $edit->(split /\n/, $_[0]);
+            return (join(q{}, map { "$_\n" } @{$keep}), $result);
+        },
+        $on_disk
+    );
+}
+
+# As locked_list, with the file's text as it is for $edit, which returns the new text. The
+# new text is written over the old before the rest is cut off, so that a full disk never
+# leaves the file emptied.
+sub locked_text {
     my ($file, $edit, $on_disk) = @_;
     my $fh = private_file($file, $on_disk);
     flock $fh, 2 or die "$file: $!\n";    # 2: an exclusive lock
@@ -165,8 +212,7 @@ sub locked_list {
         die "$file: $!\n" unless defined $got;
         last              unless $got;
     }
-    my ($keep, $result) = $edit->(split /\n/, $lines);
-    my $text = join q{}, map { "$_\n" } @{$keep};
+    my ($text, $result) = $edit->($lines);
     sysseek $fh, 0, 0 or die "$file: $!\n";
     my $written = syswrite $fh, $text;
     die "$file: " . (defined $written ? "only $written of " . length($text) . ' bytes could be written' : $!) . "\n"

@@ -113,6 +113,76 @@ subtest 'a value that is not UTF-8 is read as Windows-1252' => sub {
     }
 };
 
+subtest 'escapes, line ends and bytes to repair, mixed in one value: the mail as typed' => sub {
+    my $script = generate(recipient => 'info@site.nl', required => '');
+    my @cases = (
+        ['a%0Ab%0A'                              => "a\n  b\n  "],
+        ['a%0A%0A%0Ab%0A%0A'                     => "a\n\n\n  b\n\n"],
+        ['a' . ('%0A' x 8) . 'b%0A%0A%0A'        => "a" . ("\n" x 8) . "  b\n\n\n"],
+        ["a\r\nb\r\rc%0D%0A%0D%0Ad"              => "a\n  b\n\n  c\n\n  d"],
+        ['100%+zeker%2%zz%'                      => '100% zeker%2%zz%'],
+        ['%%41%2541%4%31%g1%4'                   => '%A%41%41%g1%4'],
+        ['a%00b%01c%7F%0Dd%09e'                  => "abc\n  d\te"],
+        ['%E2%82x%0A'                            => "\xC3\xA2\xE2\x80\x9Ax\n  "],
+        ['%c3%A9%C3%a9+%C3'                      => "\xC3\x83\xC2\xA9\xC3\x83\xC2\xA9 \xC3\x83"],
+        # A NUL, escaped or not, goes; but what stood around it was not UTF-8 for it.
+        ['%C3%00%A9'                             => "\xC3\x83\xC2\xA9"],
+        ["%C3\0%A9"                             => "\xC3\x83\xC2\xA9"],
+        ["x%0A%0Ay\r\n%zz%C3%A9%0D%0A%0A\n"      => "x\n\n  y\n  %zz\xC3\xA9\n\n\n"],
+        ["%0A\r\n%E2%82%AC%e2%82+%%0D\r%0a%0A"   => "\n\n  \xC3\xA2\xE2\x80\x9A\xC2\xAC\xC3\xA2\xE2\x80\x9A %\n\n\n"],
+    );
+    for my $case (@cases) {
+        my ($sent, $want) = @$case;
+        my ($res, $mails) = post($script, body => "naam=$sent");
+        my $raw = @$mails ? $mails->[0]{raw} : '';
+        is(substr($raw, index($raw, "\n\n") + 2), "naam: $want\n", "naam=$sent");
+    }
+};
+
+subtest 'the sending budget counts the list of the last hour, however long, as written or not' => sub {
+    my $now = time;
+    my @recent = map { $now - 3000 + int($_ / 4) } 0 .. 9_999;
+    # The list before the post, the budget, the status and the times kept after it.
+    my @cases = (
+        ['three of the hour'                   => [map { $now - $_ } 30, 20, 10], 3, 202, 3],
+        ['two of the hour after many older'    => [(map { $now - 7200 + $_ } 0 .. 1999), $now - 20, $now - 10], 3, 200, 3],
+        ['times to come'                       => [$now - 10, map { $now + 600 } 1 .. 3], 3, 200, 2],
+        ['an hour full among ten thousand'     => [@recent], 10_000, 202, 10_000],
+        ['one left among ten thousand'         => [@recent[1 .. 9_999]], 10_000, 200, 10_000],
+        ['all older but the last'              => [(map { $now - 4000 + $_ } 0 .. 99), $now - 5], 2, 200, 2],
+    );
+    for my $case (@cases) {
+        my ($what, $times, $budget, $status, $kept) = @$case;
+        my $script = generate(recipient => 'info@site.nl', MAILS_PER_HOUR => $budget);
+        my $file = private_dir_of($script) . '/sent';
+        post($script, method => 'GET', body => '');
+        spew($file, join '', map { "$_\n" } @$times);
+        chmod 0600, $file;
+        my ($res) = post($script, body => urlencode(@ok));
+        is($res->{status}, $status, "$what: status $status");
+        my @after = split /\n/, slurp($file);
+        is(scalar @after, $kept, "$what: $kept times kept");
+        is_deeply([grep { $_ > $now - 3600 && $_ <= time } @after], \@after, "$what: only times of the last hour kept");
+    }
+
+    # A list not as the script writes it (out of order, a line cut short, one not a time):
+    # what is not a time of the hour goes, and the rest counts.
+    my $script = generate(recipient => 'info@site.nl', MAILS_PER_HOUR => 3);
+    my $file = private_dir_of($script) . '/sent';
+    post($script, method => 'GET', body => '');
+    for my $list ([($now - 5) . "\n" . ($now - 50) . "\nx\n\n" . ($now - 30) . "\n17", 202],
+                  [($now - 5) . "\n12\n" . ($now - 50) . "\n", 200]) {
+        my ($text, $status) = @$list;
+        spew($file, $text);
+        chmod 0600, $file;
+        my ($res) = post($script, body => urlencode(@ok));
+        is($res->{status}, $status, "a list out of order: status $status");
+        my @after = split /\n/, slurp($file);
+        is_deeply(\@after, [sort { $a <=> $b } @after], 'written back in order');
+        is(scalar(grep { $_ > $now - 3600 } @after), scalar @after, 'only times of the last hour');
+    }
+};
+
 subtest 'a client that stalls gets 408 and nothing is sent' => sub {
     my $script = generate(recipient => 'info@site.nl', READ_TIMEOUT => 1);
     my $body = urlencode(@ok);

@@ -101,7 +101,9 @@ subtest 'visitor text in the body: UTF-8, multi-line, long lines' => sub {
     my $long = 'x' x 1500;
     for my $case (['utf8' => "Groetjes uit Zürich – één ✓", qr/\A(?:8bit|quoted-printable|base64)\z/],
                   ['multi-line' => "regel 1\r\nregel 2\rregel 3", qr/\A(?:7bit|8bit|quoted-printable)\z/],
-                  ['long line'  => "begin $long eind é", qr/\A(?:quoted-printable|base64)\z/]) {
+                  ['long line'  => "begin $long eind é", qr/\A(?:quoted-printable|base64)\z/],
+                  # What quoted-printable escapes, each kind more than once, an = among them.
+                  ['long line to escape' => "=a= $long ÿ=é\t=3D \r\nregel=2\t\r\nx $long= ", qr/\Aquoted-printable\z/]) {
         my ($name, $value, $cte) = @$case;
         clear_mails();
         post_form($script, bericht => $value, email => 'v@voorbeeld.nl');
@@ -109,6 +111,8 @@ subtest 'visitor text in the body: UTF-8, multi-line, long lines' => sub {
         like($mail->{headers}{'content-transfer-encoding'}[0], $cte, "$name: transfer encoding");
         (my $expect = $value) =~ s/\r\n?/\n  /g;
         is($mail->{body}, decode('UTF-8', "bericht: $expect\nemail: v\@voorbeeld.nl\n"), "$name: body decodes exactly");
+        unlike((mails())[0]{raw}, qr/[^\x00-\x7F]/, "$name: every byte of the message within ASCII")
+            if $mail->{headers}{'content-transfer-encoding'}[0] ne '8bit';
     }
 };
 
