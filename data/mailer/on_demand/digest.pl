@@ -48,29 +48,32 @@ sub sha256 {
     return pack 'N8', @hash;
 }
 
-# Runs the 64-byte blocks of $blocks through the hash's state @{$hash}.
+# Runs the 64-byte blocks of $blocks through the hash's state @{$hash}. Perl's integers
+# have 64 bits: a word next to a copy of itself turns each rotation into one shift, and
+# sums keep their low 32 bits right without a mask, so only the words kept are masked.
 sub sha256_blocks {
     my ($hash, $blocks) = @_;
     for my $block (unpack '(a64)*', $blocks) {
         my @w = unpack 'N16', $block;
         for my $t (16 .. 63) {
-            my ($x, $y) = @w[$t - 15, $t - 2];
+            my ($x,  $y) = @w[$t - 15, $t - 2];
+            my ($xx, $yy) = ($x << 32 | $x, $y << 32 | $y);
             $w[$t] =
                 ($w[$t - 16] +
                     $w[$t - 7] +
-                    (($x >> 7 | $x << 25) ^ ($x >> 18 | $x << 14) ^ ($x >> 3)) +
-                    (($y >> 17 | $y << 15) ^ ($y >> 19 | $y << 13) ^ ($y >> 10))) & 0xFFFFFFFF;
+                    (($xx >> 7) ^ ($xx >> 18) ^ ($x >> 3)) +
+                    (($yy >> 17) ^ ($yy >> 19) ^ ($y >> 10))) & 0xFFFFFFFF;
         }
         my ($aa, $bb, $cc, $dd, $ee, $ff, $gg, $hh) = @{$hash};
         for my $t (0 .. 63) {
+            my ($a2, $e2) = ($aa << 32 | $aa, $ee << 32 | $ee);
             my $t1 =
-                ($hh +
-                    (($ee >> 6 | $ee << 26) ^ ($ee >> 11 | $ee << 21) ^ ($ee >> 25 | $ee << 7)) +
-                    (($ee & $ff) ^ (~$ee & $gg)) +
-                    $SHA256_ROUND[$t] +
-                    $w[$t]) & 0xFFFFFFFF;
-            my $t2 = ((($aa >> 2 | $aa << 30) ^ ($aa >> 13 | $aa << 19) ^ ($aa >> 22 | $aa << 10)) +
-                    (($aa & $bb) ^ ($aa & $cc) ^ ($bb & $cc))) & 0xFFFFFFFF;
+                $hh +
+                (($e2 >> 6) ^ ($e2 >> 11) ^ ($e2 >> 25)) +
+                ($gg ^ ($ee & ($ff ^ $gg))) +
+                $SHA256_ROUND[$t] +
+                $w[$t];
+            my $t2 = (($a2 >> 2) ^ ($a2 >> 13) ^ ($a2 >> 22)) + (($aa & $bb) | ($cc & ($aa | $bb)));
             ($hh, $gg, $ff, $ee, $dd, $cc, $bb, $aa) =
                 ($gg, $ff, $ee, ($dd + $t1) & 0xFFFFFFFF, $cc, $bb, $aa, ($t1 + $t2) & 0xFFFFFFFF);
         }
