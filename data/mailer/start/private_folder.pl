@@ -213,10 +213,15 @@ sub locked_text {
         last              unless $got;
     }
     my ($text, $result) = $edit->($lines);
+    # Where the old text was longer, its tail is overwritten with line ends first: should the
+    # cut below fail, no old line is left after the new ones, where a reader of times in
+    # order would miscount them; blank lines make any reader read the list line by line.
+    my $blanks = length($lines) - length $text;
+    my $whole = $blanks > 0 ? $text . ("\n" x $blanks) : $text;
     sysseek $fh, 0, 0 or die "$file: $!\n";
-    my $written = syswrite $fh, $text;
-    die "$file: " . (defined $written ? "only $written of " . length($text) . ' bytes could be written' : $!) . "\n"
-        unless defined $written && $written == length $text;
+    my $written = syswrite $fh, $whole;
+    die "$file: " . (defined $written ? "only $written of " . length($whole) . ' bytes could be written' : $!) . "\n"
+        unless defined $written && $written == length $whole;
     # The length of what was read is the script's own count, whatever taint mode thinks.
     my ($size) = length($text) =~ /\A([0-9]+)\z/;
     truncate $fh, $size or die "$file: $!\n";

@@ -3,6 +3,7 @@
 use strict;
 use warnings;
 use Test::More;
+use File::Temp ();
 use MailerTest;
 
 my $FORM = 'application/x-www-form-urlencoded';
@@ -181,6 +182,26 @@ subtest 'the sending budget counts the list of the last hour, however long, as w
         is_deeply(\@after, [sort { $a <=> $b } @after], 'written back in order');
         is(scalar(grep { $_ > $now - 3600 } @after), scalar @after, 'only times of the last hour');
     }
+};
+
+subtest 'a list whose old tail cannot be cut off still counts in order' => sub {
+    # A perl whose truncate always fails, as on a file system that refuses it.
+    my $dir = File::Temp::tempdir(CLEANUP => 1);
+    spew("$dir/NoTruncate.pm", "package NoTruncate;\nBEGIN { *CORE::GLOBAL::truncate = sub { \$! = 5; return 0 } }\n1;\n");
+    my $now = time;
+    my $script = generate(recipient => 'info@site.nl', MAILS_PER_HOUR => 3);
+    my $file = private_dir_of($script) . '/sent';
+    post($script, method => 'GET', body => '');
+    # Many older times and two of this hour: the post writes back a shorter list.
+    spew($file, join '', map { "$_\n" } (map { $now - 7200 + $_ } 0 .. 499), $now - 30, $now - 20);
+    chmod 0600, $file;
+    post($script, body => urlencode(@ok), perl => ["-I$dir", '-MNoTruncate']);
+    my @left = grep { length } split /\n/, slurp($file);
+    is_deeply(\@left, [sort { $a <=> $b } @left], 'what is left reads in order');
+    is(scalar(grep { $_ < $now - 3600 } @left), 0, 'no older time after the new ones');
+    # The next post sees the two of the hour and the one the failed post may have noted.
+    my ($res) = post($script, body => urlencode(@ok));
+    is($res->{status}, 202, 'the hour is full: the budget counted every time of it');
 };
 
 subtest 'a client that stalls gets 408 and nothing is sent' => sub {
