@@ -5,7 +5,8 @@
 # in capitals, which keeps them apart from the placeholders the program's Save looks for.
 
 # Each key's inner and outer state after its padded block, kept for its next mark: the reply
-# marks three things with the key the time token was checked with, and hashes it once.
+# marks three things with the key the time token was checked with, and hashes it once. The
+# key file keeps them too, which halves the hashing of a request that makes one mark.
 my %HMAC_KEY_STATE;
 
 my @SHA256_ROUND = (
@@ -29,12 +30,34 @@ sub hmac_sha256_hex {
         require Digest::SHA;
         return Digest::SHA::hmac_sha256_hex($data, $key);
     }
-    my $states = $HMAC_KEY_STATE{$key} ||= do {
+    my $states = hmac_key_states($key);
+    return unpack 'H*', sha256(sha256($data, $states->[0]), $states->[1]);
+}
+
+# The inner and outer state of $key, as two lists of eight words.
+sub hmac_key_states {
+    my ($key) = @_;
+    return $HMAC_KEY_STATE{$key} ||= do {
         my $block = length $key > 64 ? sha256($key) : $key;
         $block .= "\0" x (64 - length $block);
         [map { my @state = @SHA256_START; sha256_blocks(\@state, $block ^ ($_ x 64)); \@state } "\x36", "\x5c"];
     };
-    return unpack 'H*', sha256(sha256($data, $states->[0]), $states->[1]);
+}
+
+# The states of $key as the key file keeps them: 128 hexadecimal digits, the inner state first;
+# nothing where the module does the hashing.
+sub hmac_key_states_hex {
+    my ($key) = @_;
+    return if ~0 == 0xFFFFFFFF;
+    return unpack 'H*', pack 'N16', map { @{$_} } @{hmac_key_states($key)};
+}
+
+# Takes the states of $key from the key file, in the form hmac_key_states_hex gives them.
+sub keep_hmac_key_states {
+    my ($key, $hex) = @_;
+    my @words = unpack 'N16', pack 'H*', $hex;
+    $HMAC_KEY_STATE{$key} = [[@words[0 .. 7]], [@words[8 .. 15]]];
+    return;
 }
 
 # The SHA-256 digest of $message, as 32 bytes; with $state, of a message whose first 64 bytes

@@ -67,7 +67,8 @@ sub new_key {
     die "no key can be made, for $RANDOM_SOURCE gave too little\n" unless $got && length $bytes == 32;
     my $key = unpack 'H*', $bytes;
     my $temporary = "$dir/.key.$$.tmp";
-    write_new_file($temporary, $key);
+    my $states = hmac_key_states_hex($key);
+    write_new_file($temporary, defined $states ? "$key\n$states\n" : $key);
     my $linked = link $temporary, $file;
     my $error = "$!";
     unlink $temporary;

@@ -19,9 +19,11 @@ sub read_private_file {
 }
 
 # A random key of this folder's own, made once, so that the hashes say nothing outside it:
-# 64 hexadecimal digits from the system's source of randomness. Without that source there is
-# no key, and so no token and no reply; a key file of any other form is never used. A new key
-# goes into place by a link, which never replaces a key another request made first.
+# 64 hexadecimal digits from the system's source of randomness, and on a line of their own
+# the key's hash states (a key file made by an earlier version has the key alone). Without
+# that source there is no key, and so no token and no reply; a key file of any other form is
+# never used. A new key goes into place by a link, which never replaces a key another request
+# made first.
 sub private_key {
     my ($dir) = @_;
     my $file = "$dir/key";
@@ -34,6 +36,10 @@ sub private_key {
         Time::HiRes::sleep(0.01);
     }
     return $key if defined $key && $key =~ /\A[0-9a-f]{64}\z/;
+    if (defined $key && $key =~ /\A([0-9a-f]{64})\n([0-9a-f]{128})\n\z/) {
+        keep_hmac_key_states($1, $2);
+        return $1;
+    }
     die "$file is not a key this script made: remove it, and a new one is made\n" if defined $key;
     die "$why\n"                                                                  if lstat $file;
     return new_key($dir);

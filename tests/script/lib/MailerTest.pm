@@ -11,7 +11,7 @@ use MIME::QuotedPrint ();
 use MIME::Base64 ();
 
 our @EXPORT = qw(data_dir generate run_cgi post_form urlencode multipart mails clear_mails
-                 fail_mail_with parse_mail slurp spew page_of capture_program set_setting private_dir_of
+                 fail_mail_with parse_mail slurp spew page_of capture_program set_setting private_dir_of folder_key
                  run_shell run_shell_as spooled forget_budget settings_table);
 
 my $WORK = tempdir('mailer-test-XXXXXX', TMPDIR => 1, CLEANUP => 1);
@@ -118,6 +118,8 @@ sub settings_table {
 
 my %private;
 sub private_dir_of { $private{ $_[0] } }
+# The key a script's private folder signs with: the first line of its key file.
+sub folder_key { (slurp(private_dir_of($_[0]) . '/key') =~ /\A([0-9a-f]{64})/)[0] }
 
 # Writes a script through the program's Save with the given field values and returns its path.
 # The mail program defaults to the recorder, the private folder to a fresh one of the test's

@@ -155,7 +155,7 @@ subtest 'a post that misses a field or has a bad address: the form again, as typ
 subtest 'the time token: forged is a robot; too soon, too late or a second time gets the form again' => sub {
     my $script = generate(recipient => 'info@site.nl', required => '');
     my $form = parse_form(get_form($script)->{body});
-    my $key = slurp(private_dir_of($script) . '/key');
+    my $key = folder_key($script);
     my $token = sub { my ($t) = @_; "$t-" . substr(Digest::SHA::hmac_sha256_hex("form_time $t", $key), 0, 32) };
     my $replayed = $token->(time - 30);
     my @cases = (
@@ -197,7 +197,7 @@ subtest 'the time token: forged is a robot; too soon, too late or a second time 
     # The form again keeps the time it was first served: fixing a field within a second sends.
     my $script_required = generate(recipient => 'info@site.nl', required => 'bericht');
     get_form($script_required);
-    my $key2 = slurp(private_dir_of($script_required) . '/key');
+    my $key2 = folder_key($script_required);
     my $old = (time - 20) . '-' . substr(Digest::SHA::hmac_sha256_hex('form_time ' . (time - 20), $key2), 0, 32);
     my $again = post_form($script_required, email => 'jan@voorbeeld.nl', form_time => $old);
     is($again->{status}, 400, 'a missing field: the form again');
@@ -211,6 +211,34 @@ subtest 'the time token: forged is a robot; too soon, too late or a second time 
     clear_mails();
     post_form($without, email => 'jan@voorbeeld.nl', form_time => time . '-' . ('0' x 32));
     is(scalar(mails()), 1, 'and none checked');
+};
+
+# A second process signs with the key's states as the key file keeps them; a key file with
+# the key alone, as earlier versions wrote it, signs the same.
+subtest 'the key file: the key and its states, or the key alone' => sub {
+    my $script = generate(recipient => 'info@site.nl', required => '');
+    my $served = sub {
+        my ($token) = map { $_->{value} } grep { ($_->{name} || '') eq 'form_time' } @{ parse_form(get_form($script)->{body})->{controls} };
+        return $token;
+    };
+    $served->();
+    my $file = private_dir_of($script) . '/key';
+    like(slurp($file), qr/\A[0-9a-f]{64}\n[0-9a-f]{128}\n\z/, 'a new key file: the key, then its states');
+    my $key = folder_key($script);
+    for my $case (['with its states', 10], ['the key alone', 11]) {
+        my ($form, $age) = @$case;
+        if ($form eq 'the key alone') {
+            spew($file, $key);
+            chmod 0600, $file;
+        }
+        my ($time, $mark) = ($served->() || '') =~ /\A([0-9]+)-([0-9a-f]{32})\z/;
+        is($mark, substr(Digest::SHA::hmac_sha256_hex("form_time $time", $key), 0, 32), "$form: the standard mark");
+        clear_mails();
+        my $old = time - $age;
+        post_form($script, email => 'jan@voorbeeld.nl', bericht => 'Hallo',
+                  form_time => "$old-" . substr(Digest::SHA::hmac_sha256_hex("form_time $old", $key), 0, 32));
+        is(scalar(mails()), 1, "$form: a token signed with the key sends");
+    }
 };
 
 subtest 'JSON for every outcome, with the status the page would have' => sub {
