@@ -225,7 +225,7 @@ subtest 'the key file: the key and its states, or the key alone' => sub {
     my $file = private_dir_of($script) . '/key';
     like(slurp($file), qr/\A[0-9a-f]{64}\n[0-9a-f]{128}\n\z/, 'a new key file: the key, then its states');
     my $key = folder_key($script);
-    for my $case (['with its states', 10], ['the key alone', 11]) {
+    for my $case (['with its states', 10], ['the key alone', 100]) {
         my ($form, $age) = @$case;
         if ($form eq 'the key alone') {
             spew($file, $key);
