@@ -34,14 +34,21 @@ sub checked_token {
 sub token_used {
     my ($dir, $token) = @_;
     my $used = eval {
-        locked_list(
+        locked_text(
             "$dir/tokens",
             sub {
                 my $now = time;
-                my @recent = grep { /\A([0-9]+)-[0-9a-f]{32}\z/ && $1 > $now - $TOKEN_SECONDS && $1 <= $now } @_;
-                return (\@recent, 1) if grep { $_ eq $token } @recent;
-                die "$MAX_TOKENS used tokens are kept already\n" if @recent >= $MAX_TOKENS;
-                return ([@recent, $token], 0);
+                my $list = substr $_[0], lines_gone_by($_[0], $now);
+                return ($list, 1) if index($list, "$token\n") == 0 || index($list, "\n$token\n") >= 0;
+                # Near the limit (a token takes 35 bytes at least), the tokens gone by that later
+                # ones kept in the list are counted out too.
+                if (length $list >= 35 * $MAX_TOKENS && ($list =~ tr/\n//) >= $MAX_TOKENS) {
+                    $list = tokens_of_the_time($list, $now);
+                    die "$MAX_TOKENS used tokens are kept already\n" if ($list =~ tr/\n//) >= $MAX_TOKENS;
+                }
+                $list .= "\n" if $list ne q{} && substr($list, -1) ne "\n";
+                $list .= "$token\n";
+                return ($list, 0);
             }
         );
     };
@@ -53,4 +60,32 @@ sub token_used {
     # The form again gets a token of its own.
     delete $request{token} if $used;
     return $used;
+}
+
+# The offset past the lines at the start of the used tokens that are no token of the time
+# (gone by, to come, or not a token at all). Tokens are noted in the order they are used,
+# which is nearly the order they were served: taking off the start alone, each line is looked
+# at about once, however long the list.
+sub lines_gone_by {
+    my ($list, $now) = @_;
+    my $from = 0;
+    while ($from < length $list) {
+        my $end = index $list, "\n", $from;
+        $end = length $list if $end < 0;
+        return $from if token_of_the_time(substr($list, $from, $end - $from), $now);
+        $from = $end + 1;
+    }
+    return length $list;
+}
+
+# The lines of the list that are tokens of the time, the others gone.
+sub tokens_of_the_time {
+    my ($list, $now) = @_;
+    return join q{}, map { "$_\n" } grep { token_of_the_time($_, $now) } split /\n/, $list;
+}
+
+# Whether a line of the list is a token that was served in the time a token is good for.
+sub token_of_the_time {
+    my ($line, $now) = @_;
+    return $line =~ /\A([0-9]{1,12})-[0-9a-f]{32}\z/ && $1 > $now - $TOKEN_SECONDS && $1 <= $now;
 }

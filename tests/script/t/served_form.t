@@ -241,6 +241,46 @@ subtest 'the key file: the key and its states, or the key alone' => sub {
     }
 };
 
+# The list of used tokens costs about the same however long it is: lines that are no token of
+# the time go from its start, and a full count is made only near its limit.
+subtest 'the list of used tokens: its start kept clean, a use found anywhere, a full count at the limit' => sub {
+    my $script = generate(recipient => 'info@site.nl', required => '');
+    get_form($script);
+    my $key = folder_key($script);
+    my $file = private_dir_of($script) . '/tokens';
+    my $signed = sub { my ($t) = @_; "$t-" . substr(Digest::SHA::hmac_sha256_hex("form_time $t", $key), 0, 32) };
+    my $other = sub { my ($t, $n) = @_; sprintf '%d-%032x', $t, $n };
+    my $list = sub { spew($file, join '', map { "$_\n" } @_); chmod 0600, $file };
+    my $post = sub { clear_mails(); my $res = post_form($script, email => 'jan@voorbeeld.nl', bericht => 'Hallo', form_time => $_[0]); ($res, scalar mails()) };
+    my $now = time;
+    my ($used, $behind) = ($signed->($now - 3600), $other->($now - 3 * 86_400, 2));
+    $list->($other->($now - 3 * 86_400, 1), 'geen token', $other->($now + 600, 3), $used, $behind);
+    my $new = $signed->($now - 100);
+    my ($res, $sent) = $post->($new);
+    is_deeply([$sent, $res->{stderr}], [1, ''], 'a new token sends');
+    is(slurp($file), "$used\n$behind\n$new\n", 'noted after the list without its start of no token of the time');
+    ($res, $sent) = $post->($used);
+    is_deeply([$res->{status}, $sent], [400, 0], 'a token noted before the end: the form again, nothing sent');
+
+    spew($file, "$used\n" . substr($other->($now, 4), 0, 20));
+    chmod 0600, $file;
+    my $after_cut = $signed->($now - 200);
+    $post->($after_cut);
+    like(slurp($file), qr/\n\Q$after_cut\E\n\z/, 'after a last line cut short, a token on a line of its own');
+    ($res, $sent) = $post->($after_cut);
+    is($sent, 0, 'and found there again');
+
+    my @full = map { $other->($now - 7200, $_) } 1 .. 10_000;
+    $list->($used, @full[0 .. 4_999], map { $other->($now - 3 * 86_400, $_) } 1 .. 5_000);
+    ($res, $sent) = $post->($signed->($now - 300));
+    is_deeply([$sent, $res->{stderr}], [1, ''], 'at the limit, with 5,000 tokens gone by behind: counted out, noted');
+    is(scalar(() = slurp($file) =~ /\n/g), 5_002, 'the list without them');
+    $list->(@full);
+    ($res, $sent) = $post->($signed->($now - 400));
+    is($sent, 1, 'at the limit of tokens of the time: the message goes');
+    like($res->{stderr}, qr/10000 used tokens are kept already/, 'the log says why it is not noted');
+};
+
 subtest 'JSON for every outcome, with the status the page would have' => sub {
     my $accept = { HTTP_ACCEPT => 'application/json' };
     my $script = generate(recipient => 'info@site.nl', required => 'email,bericht', MAILS_PER_HOUR => 1000);
