@@ -618,6 +618,7 @@ struct Answer {
 // before: the first post into a folder makes its files, which later ones do not.
 struct Pool {
     std::vector<fs::path> scripts;
+    std::vector<fs::path> folders;   // the private folder of each copy
     std::vector<std::string> bodies; // the post each copy's served form sends
     std::vector<std::string> first;  // the post that makes the folder's files
 };
@@ -647,11 +648,12 @@ std::optional<Pool> makePool(const fs::path &script, const fs::path &folder, con
     const std::string text = readAll(script);
     for (int n = 0; n < size; ++n) {
         const fs::path copy = folder / (name + "-" + std::to_string(n) + ".cgi");
+        const fs::path privateDir = folder / (name + "-private-" + std::to_string(n));
         writeAll(copy, text);
         fs::permissions(copy, fs::perms::owner_all);
-        if (!setSettings(copy.string(),
-                         {"PRIVATE_DIR='" + (folder / (name + "-private-" + std::to_string(n))).string() + "'"}))
+        if (!setSettings(copy.string(), {"PRIVATE_DIR='" + privateDir.string() + "'"}))
             return std::nullopt;
+        pool.folders.push_back(privateDir);
         // From another visitor, who has had the one reply an address gets.
         const auto body = servedForm(copy, folder, "", "name=Piet&email=piet%40example.nl&bericht=Hallo");
         if (!body)
@@ -696,7 +698,7 @@ struct Case {
     // Mails handed to the mail program: a page that thanks without sending says nothing.
     int mails = 0;
     double timeTarget = 0;             // against the minimal CGI; 0 for none
-    std::function<void()> before = {}; // puts the private folder as each run must find it
+    std::function<void(int run)> before = {}; // puts the private folder as each run must find it
 };
 
 // Empties the sending budget's list of a folder that takes a post at every run, so that every
@@ -717,6 +719,24 @@ void fillList(const fs::path &file, std::size_t lines)
         return;
     const std::string stamp = std::to_string(std::time(nullptr) - 600) + "\n";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << repeat(stamp, lines);
+}
+
+// Writes the list of used tokens of `lines` forms served two hours ago into the file as the
+// script keeps it, changed in place as fillList does.
+void fillTokens(const fs::path &file, std::size_t lines)
+{
+    std::error_code ignored;
+    if (!fs::exists(file, ignored))
+        return;
+    const std::string served = std::to_string(std::time(nullptr) - 7200) + "-";
+    std::string text;
+    text.reserve(lines * 44);
+    char mark[40];
+    for (std::size_t n = 0; n < lines; ++n) {
+        std::snprintf(mark, sizeof mark, "%032zx\n", n);
+        text += served + mark;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
 struct Measured {
@@ -766,7 +786,7 @@ std::optional<std::vector<Measured>> measure(const std::vector<Case> &cases, con
         const auto [script, request] = cases[i].request(run);
         writeAll(bodyFile, request.body);
         if (cases[i].before)
-            cases[i].before();
+            cases[i].before(run);
         fs::remove(mailLog);
         const bool exited = vantrel::bench::timeProcess(cgiChild(script, request, bodyFile, out, mailLog, errors), s);
         // A benchmark of an error page says nothing.
@@ -807,7 +827,7 @@ std::optional<std::vector<Measured>> measure(const std::vector<Case> &cases, con
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const auto [script, request] = cases[i].request(runs + 1);
             if (cases[i].before)
-                cases[i].before();
+                cases[i].before(runs + 1);
             measured[i].instructions = countInstructions(valgrind, script, request, folder);
         }
     return measured;
@@ -901,7 +921,7 @@ int benchRequests(vantrel::TemplateSet &set, const fs::path &usual, const fs::pa
         };
     };
     const fs::path usualList = fs::path(usual).parent_path() / "private" / "sent";
-    const auto emptyUsual = [=] { emptyList(usualList); };
+    const auto emptyUsual = [=](int) { emptyList(usualList); };
     const std::vector<Case> cases = {
         {"minimal core-Perl CGI", fixed(VANTREL_MINIMAL_CGI, post(kBody)), {thanks}, 1},
         {"the same with warnings.pm", fixed(*withWarningsPm, post(kBody)), {thanks}, 1},
@@ -924,30 +944,12 @@ int benchRequests(vantrel::TemplateSet &set, const fs::path &usual, const fs::pa
     return 0;
 }
 
-// The usual post to a folder whose sending budget's list holds more and more lines: what a
-// line costs at every post, which should not grow with the list.
-int benchBudgetList(vantrel::TemplateSet &set, const fs::path &folder, int runs, const std::string &valgrind)
+// What a line of a list kept in the private folder costs at every request: the cases are the
+// same request with the list at each of `sizes` lines.
+void reportListLengths(const char *title, const std::vector<Case> &cases, const std::vector<std::size_t> &sizes,
+                       const std::vector<Measured> &m, int runs)
 {
-    const auto script = writeScript(set, folder, "budget", Options::Plain, folder / "budget-private");
-    if (!script)
-        return 1;
-    const fs::path list = folder / "budget-private" / "sent";
-    const std::size_t sizes[] = {0, 1'000, 10'000};
-    std::vector<Case> cases;
-    for (const std::size_t lines : sizes)
-        cases.push_back({std::to_string(lines) + " lines",
-                         [=](int) {
-                             return std::pair(*script, Request{kUrlencoded, kBody, "", "POST"});
-                         },
-                         {"Status: 200", vantrel::designed::kThanks},
-                         1,
-                         0,
-                         [=] { fillList(list, lines); }});
-    const auto measured = measure(cases, folder, runs, valgrind);
-    if (!measured)
-        return 1;
-    const auto &m = *measured;
-    std::printf("\nthe usual post with the sending budget's list of this hour at a length, medians of %d runs\n", runs);
+    std::printf("\n%s, medians of %d runs\n", title, runs);
     std::printf("  %-14s %8s %8s %14s %14s%s\n", "list", "wall ms", "peak KiB", "us per line", "bytes per line",
                 m[0].instructions > 0 ? "   M instr  instr per line" : "");
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -966,6 +968,68 @@ int benchBudgetList(vantrel::TemplateSet &set, const fs::path &folder, int runs,
         }
         std::printf("\n");
     }
+}
+
+// The usual post to a folder whose sending budget's list holds more and more lines: what a
+// line costs at every post, which should not grow with the list.
+int benchBudgetList(vantrel::TemplateSet &set, const fs::path &folder, int runs, const std::string &valgrind)
+{
+    const auto script = writeScript(set, folder, "budget", Options::Plain, folder / "budget-private");
+    if (!script)
+        return 1;
+    const fs::path list = folder / "budget-private" / "sent";
+    const std::vector<std::size_t> sizes = {0, 1'000, 10'000};
+    std::vector<Case> cases;
+    for (const std::size_t lines : sizes)
+        cases.push_back({std::to_string(lines) + " lines",
+                         [=](int) {
+                             return std::pair(*script, Request{kUrlencoded, kBody, "", "POST"});
+                         },
+                         {"Status: 200", vantrel::designed::kThanks},
+                         1,
+                         0,
+                         [=](int) { fillList(list, lines); }});
+    const auto measured = measure(cases, folder, runs, valgrind);
+    if (!measured)
+        return 1;
+    reportListLengths("the usual post with the sending budget's list of this hour at a length", cases, sizes,
+                      *measured, runs);
+    return 0;
+}
+
+// The served form's post to a folder whose list of used tokens holds more and more lines, up
+// to just under the number it keeps at most (10,000).
+int benchTokenList(const fs::path &usual, const fs::path &folder, int runs, const std::string &valgrind)
+{
+    const std::vector<std::size_t> sizes = {0, 1'000, 9'000};
+    std::vector<std::optional<Pool>> pools;
+    for (const std::size_t lines : sizes)
+        pools.push_back(makePool(usual, folder, "tokens" + std::to_string(lines), runs + 2));
+    sleep(4);
+    for (const auto &pool : pools)
+        if (!pool || !firstPosts(*pool, folder))
+            return 1;
+    std::vector<Case> cases;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Pool &pool = *pools[i];
+        const std::size_t lines = sizes[i];
+        cases.push_back({std::to_string(lines) + " lines",
+                         [&pool](int run) {
+                             const auto n = static_cast<std::size_t>(run);
+                             return std::pair(pool.scripts[n], Request{kUrlencoded, pool.bodies[n], "", "POST"});
+                         },
+                         {"Status: 200", vantrel::designed::kThanks},
+                         1,
+                         0,
+                         [&pool, lines](int run) {
+                             fillTokens(pool.folders[static_cast<std::size_t>(run)] / "tokens", lines);
+                         }});
+    }
+    const auto measured = measure(cases, folder, runs, valgrind);
+    if (!measured)
+        return 1;
+    reportListLengths("the served form's post with the list of used tokens at a length", cases, sizes, *measured,
+                      runs);
     return 0;
 }
 
@@ -989,6 +1053,8 @@ int benchIn(const fs::path &folder, int runs, int capRuns, double limit, bool qu
     int code = benchRequests(set, *usual, folder, runs, valgrind);
     if (code == 0)
         code = benchBudgetList(set, folder, runs, valgrind);
+    if (code == 0)
+        code = benchTokenList(*usual, folder, runs, valgrind);
     return code != 0 ? code : benchCapShapes(*everyOption, *spent, folder, capRuns, limit, quick, only);
 }
 
