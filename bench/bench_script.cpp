@@ -697,7 +697,7 @@ struct Case {
     std::vector<std::string> expected; // texts the page must hold
     // Mails handed to the mail program: a page that thanks without sending says nothing.
     int mails = 0;
-    double timeTarget = 0;             // against the minimal CGI; 0 for none
+    double timeTarget = 0;                    // against the minimal CGI; 0 for none
     std::function<void(int run)> before = {}; // puts the private folder as each run must find it
 };
 
@@ -992,8 +992,8 @@ int benchBudgetList(vantrel::TemplateSet &set, const fs::path &folder, int runs,
     const auto measured = measure(cases, folder, runs, valgrind);
     if (!measured)
         return 1;
-    reportListLengths("the usual post with the sending budget's list of this hour at a length", cases, sizes,
-                      *measured, runs);
+    reportListLengths("the usual post with the sending budget's list of this hour at a length", cases, sizes, *measured,
+                      runs);
     return 0;
 }
 
@@ -1013,23 +1013,21 @@ int benchTokenList(const fs::path &usual, const fs::path &folder, int runs, cons
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const Pool &pool = *pools[i];
         const std::size_t lines = sizes[i];
-        cases.push_back({std::to_string(lines) + " lines",
-                         [&pool](int run) {
-                             const auto n = static_cast<std::size_t>(run);
-                             return std::pair(pool.scripts[n], Request{kUrlencoded, pool.bodies[n], "", "POST"});
-                         },
-                         {"Status: 200", vantrel::designed::kThanks},
-                         1,
-                         0,
-                         [&pool, lines](int run) {
-                             fillTokens(pool.folders[static_cast<std::size_t>(run)] / "tokens", lines);
-                         }});
+        cases.push_back(
+            {std::to_string(lines) + " lines",
+             [&pool](int run) {
+                 const auto n = static_cast<std::size_t>(run);
+                 return std::pair(pool.scripts[n], Request{kUrlencoded, pool.bodies[n], "", "POST"});
+             },
+             {"Status: 200", vantrel::designed::kThanks},
+             1,
+             0,
+             [&pool, lines](int run) { fillTokens(pool.folders[static_cast<std::size_t>(run)] / "tokens", lines); }});
     }
     const auto measured = measure(cases, folder, runs, valgrind);
     if (!measured)
         return 1;
-    reportListLengths("the served form's post with the list of used tokens at a length", cases, sizes, *measured,
-                      runs);
+    reportListLengths("the served form's post with the list of used tokens at a length", cases, sizes, *measured, runs);
     return 0;
 }
 

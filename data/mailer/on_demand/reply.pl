@@ -1,5 +1,6 @@
 # Compiled on first use: the reply to the visitor and its limits, apart from the spool, for a
-# request that sends one seldom needs the spool.
+# request that sends one seldom needs the spool; and the lists of the private folder read line
+# by line, which the reply's list and the check from a shell use.
 
 # The reply carries only the author's own texts, never anything the visitor typed. Each
 # address gets one a day; the visitors of one network address and the addresses of one mail
@@ -108,4 +109,18 @@ sub reply_identity {
     $domain = 'gmail.com' if $domain eq 'googlemail.com';
     $local =~ tr/.//d     if $domain eq 'gmail.com';
     return ("$local\@$domain", $domain);
+}
+
+# As locked_text, with the file's lines for $edit, which returns the lines to keep (a list
+# reference) and its result.
+sub locked_list {
+    my ($file, $edit, $on_disk) = @_;
+    return locked_text(
+        $file,
+        sub {
+            my ($keep, $result) = $edit->(split /\n/, $_[0]);
+            return (join(q{}, map { "$_\n" } @{$keep}), $result);
+        },
+        $on_disk
+    );
 }

@@ -72,7 +72,7 @@ sub lines_gone_by {
     while ($from < length $list) {
         my $end = index $list, "\n", $from;
         $end = length $list if $end < 0;
-        return $from if token_of_the_time(substr($list, $from, $end - $from), $now);
+        return $from        if token_of_the_time(substr($list, $from, $end - $from), $now);
         $from = $end + 1;
     }
     return length $list;

@@ -183,25 +183,12 @@ sub first_time_after {
     return $low;
 }
 
-# Hands the lines of $file to $edit under an exclusive lock and writes back the list it
+# Hands the text of $file to $edit under an exclusive lock and writes back the new text it
 # returns first; returns what it returns second. Dies when the file cannot be used. With
-# $on_disk, the new list is on the disk itself when this returns; should the cut after it be
-# lost, only lines this script wrote remain, which count again or are old.
-sub locked_list {
-    my ($file, $edit, $on_disk) = @_;
-    return locked_text(
-        $file,
-        sub {
-            my ($keep, $result) = $edit->(split /\n/, $_[0]);
-            return (join(q{}, map { "$_\n" } @{$keep}), $result);
-        },
-        $on_disk
-    );
-}
-
-# As locked_list, with the file's text as it is for $edit, which returns the new text. The
-# new text is written over the old before the rest is cut off, so that a full disk never
-# leaves the file emptied.
+# $on_disk, the new text is on the disk itself when this returns; should the cut after it be
+# lost, only lines this script wrote remain, which count again or are old. The new text is
+# written over the old before the rest is cut off, so that a full disk never leaves the file
+# emptied.
 sub locked_text {
     my ($file, $edit, $on_disk) = @_;
     my $fh = private_file($file, $on_disk);
