@@ -1,6 +1,5 @@
-# Compiled on first use: new files of the private folder, made as the script's own alone, the
-# folder's key when it has none, and files opened so that each write is on the disk itself
-# when it returns.
+# Compiled on first use: new files of the private folder, made as the script's own alone, and
+# the folder's key when it has none.
 
 # Opens a new file of the private folder with mode 0600 for reading and writing, never
 # through a link, with writes synced as private_file has them; when another request made it
@@ -43,15 +42,6 @@ sub write_new_file {
         die "$path: $error\n";
     }
     return;
-}
-
-# A file of the private folder that private_file checked, opened for reading and writing with
-# each write synced.
-sub synced_file {
-    my ($path) = @_;
-    require Fcntl;
-    sysopen my $fh, $path, Fcntl::O_RDWR() | Fcntl::O_SYNC() or die "$path: $!\n";
-    return $fh;
 }
 
 # Where the key's randomness comes from.

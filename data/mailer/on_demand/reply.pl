@@ -1,6 +1,7 @@
 # Compiled on first use: the reply to the visitor and its limits, apart from the spool, for a
-# request that sends one seldom needs the spool; and the lists of the private folder read line
-# by line, which the reply's list and the check from a shell use.
+# request that sends one seldom needs the spool; the lists of the private folder read line by
+# line, which the reply's list and the check from a shell use; and the reply's list opened so
+# that each write is on the disk itself when it returns.
 
 # The reply carries only the author's own texts, never anything the visitor typed. Each
 # address gets one a day; the visitors of one network address and the addresses of one mail
@@ -52,38 +53,53 @@ sub reply_note {
     my $mark = hmac_sha256_hex($address, $key);
     my ($network, $mail_domain) = map { substr hmac_sha256_hex($_, $key), 0, 16 } 'network ' . visitor_network(),
         "domain $domain";
-    return locked_list(
+    return locked_text(
         "$dir/replies",
         sub {
             # The time once the lock is held: another request may have noted a later one
             # while this one waited. A time to come was not written by this script.
             my $now = time;
-            my (@recent, %seen);
-            for (@_) {
-                my ($at, @marks) = /\A([0-9]+) ([0-9a-f]{64})(?: ([0-9a-f]{16}) ([0-9a-f]{16}))?\z/ or next;
-                next unless $at > $now - 86_400 && $at <= $now;
-                push @recent, $_;
-                $seen{address}++ if $marks[0] eq $mark;
-                next unless defined $marks[1] && $at > $now - 3600;
-                $seen{network}++ if $marks[1] eq $network;
-                $seen{domain}++  if $marks[2] eq $mail_domain;
-            }
+            my $list = replies_in_order($_[0]);
+            my $from = first_time_after($list, $now - 86_400);
+            my $day = substr $list, $from, first_time_after($list, $now) - $from;
+            my $hour = substr $day, first_time_after($day, $now - 3600);
             my $why =
-                $seen{address} ? 'already had one today'
-                : ($seen{network} || 0) >= $REPLIES_PER_IP
+                index($day, " $mark") >= 0 ? 'already had one today'
+                : times_in($hour, " $network ", $REPLIES_PER_IP) >= $REPLIES_PER_IP
                 ? "$REPLIES_PER_IP replies went to visitors from this network address this hour"
-                : ($seen{domain} || 0) >= $REPLIES_PER_DOMAIN
+                : times_in($hour, " $mail_domain\n", $REPLIES_PER_DOMAIN) >= $REPLIES_PER_DOMAIN
                 ? "$REPLIES_PER_DOMAIN replies went to addresses at $domain this hour"
                 : q{};
-            return (\@recent, [undef, $why]) if $why;
+            return ($day, [undef, $why]) if $why;
             my ($granted, $kept) = budget($dir, 1);
-            return (\@recent, [undef, 'the sending budget cannot be kept'])        unless $kept;
-            return (\@recent, [undef, 'the sending budget of this hour is spent']) unless $granted;
+            return ($day, [undef, 'the sending budget cannot be kept'])        unless $kept;
+            return ($day, [undef, 'the sending budget of this hour is spent']) unless $granted;
             my $note = "$now $mark $network $mail_domain";
-            return ([@recent, $note], [$note]);
+            return ($day . "$note\n", [$note]);
         },
         'on disk'
     );
+}
+
+# The notes of the replies, one a line ("time mark" and, for an hour, the marks of the network
+# and mail domain), as this script writes them: in the order of time, so that the day's and
+# the hour's are found by halves and searched at once. A list of another form (a line cut
+# short by a full disk, say) is read line by line: what is not a note goes and the rest is
+# put in order.
+sub replies_in_order {
+    my ($list) = @_;
+    my $as_written = $list =~ /\A[0-9]/ && substr($list, -1) eq "\n" && index($list, "\n\n") < 0;
+    return $list if $list eq q{} || ($as_written && ($list =~ tr/0-9a-f \n//c) == 0);
+    my @notes = grep { /\A[0-9]+ [0-9a-f]{64}(?: [0-9a-f]{16} [0-9a-f]{16})?\z/ } split /\n/, $list;
+    return join q{}, map { "$_\n" } sort { ($a =~ /\A([0-9]+)/)[0] <=> ($b =~ /\A([0-9]+)/)[0] } @notes;
+}
+
+# How many times $part is in $text, counted up to $limit.
+sub times_in {
+    my ($text, $part, $limit) = @_;
+    my ($count, $at) = (0, -1);
+    $count++ while $count < $limit && ($at = index $text, $part, $at + 1) >= 0;
+    return $count;
 }
 
 # The visitor's network address as the hourly cap counts it: an IPv6 address by its first 64
@@ -109,6 +125,15 @@ sub reply_identity {
     $domain = 'gmail.com' if $domain eq 'googlemail.com';
     $local =~ tr/.//d     if $domain eq 'gmail.com';
     return ("$local\@$domain", $domain);
+}
+
+# A file of the private folder that private_file checked, opened for reading and writing with
+# each write synced: the reply's list alone is kept so.
+sub synced_file {
+    my ($path) = @_;
+    require Fcntl;
+    sysopen my $fh, $path, Fcntl::O_RDWR() | Fcntl::O_SYNC() or die "$path: $!\n";
+    return $fh;
 }
 
 # As locked_text, with the file's lines for $edit, which returns the lines to keep (a list

@@ -164,16 +164,19 @@ sub times_in_order {
     return join q{}, map { "$_\n" } sort { $a <=> $b } grep { /\A[0-9]+\z/ } split /\n/, $times;
 }
 
-# The offset of the first line of $times (as times_in_order gives them) whose time is later
-# than $time, or the length of $times when there is none; a search by halves, so that the
-# budget costs about the same however many mails the hour has seen.
+# The offset of the first line of $times (lines that start with a time, in the order of time,
+# as times_in_order gives them) whose time is later than $time, or the length of $times when
+# there is none; a search by halves, so that the budget costs about the same however many
+# mails the hour has seen.
 sub first_time_after {
     my ($times, $time) = @_;
     my ($low,   $high) = (0, length $times);
     while ($low < $high) {
         my $start = rindex($times, "\n", (($low + $high) >> 1) - 1) + 1;
         my $end = index $times, "\n", $start;
-        if (substr($times, $start, $end - $start) > $time) {
+        $end = length $times if $end < 0;
+        my ($there) = substr($times, $start, $end - $start) =~ /\A([0-9]+)/;
+        if ($there > $time) {
             $high = $start;
         }
         else {

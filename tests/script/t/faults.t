@@ -116,6 +116,42 @@ for my $case (@aimed) {
     };
 }
 
+# The reply list is searched at once in the windows of the day and the hour, which a search by
+# halves finds: each case a list built around the note of a@d1.nl from 192.0.2.7, then a post.
+subtest 'the reply list: the day and the hour found in a list of any length, one of another form read line by line' => sub {
+    my $script = generate(@reply, REPLIES_PER_IP => 2, REPLIES_PER_DOMAIN => 100);
+    my $dir = private_dir_of($script);
+    post($script, 'a@d1.nl', env => { REMOTE_ADDR => '192.0.2.7' });
+    my ($mark, $network, $domain) = slurp("$dir/replies") =~ /\A[0-9]+ ([0-9a-f]{64}) ([0-9a-f]{16}) ([0-9a-f]{16})\n\z/;
+    ok($mark, 'the first reply noted') or return;
+    my $other = sub { my ($age, $n) = @_; sprintf "%d %064x %016x %016x\n", time - $age, $n, $n, $n };
+    my $note = sub { my ($age) = @_; (time - $age) . " $mark $network $domain\n" };
+    my $same_network = sub { my ($age, $n) = @_; sprintf "%d %064x %s %016x\n", time - $age, $n, $network, $n };
+    my @filler = map { $other->(3000 - $_ / 10, $_) } 1 .. 5_000;
+    my @cases = (
+        ['the address two hours ago'       => [$note->(7200)],                          'a@d1.nl', '192.0.2.1', 0],
+        ['the address a day and more ago'  => [$note->(90_000)],                        'a@d1.nl', '192.0.2.1', 1],
+        ['a note of the address alone'     => [(time - 600) . " $mark\n"],              'a@d1.nl', '192.0.2.1', 0],
+        ['the address behind 5,000 others' => [@filler, $note->(60)],                   'a@d1.nl', '192.0.2.1', 0],
+        ['two of its network this hour'    => [$same_network->(900, 1), $same_network->(600, 2)], 'b@d2.nl', '192.0.2.7', 0],
+        ['two of its network, one earlier' => [$same_network->(5000, 1), $same_network->(600, 2)], 'b@d2.nl', '192.0.2.7', 1],
+        ['another address after 5,000'     => [@filler],                                'c@d3.nl', '192.0.2.9', 1],
+        ['a last line cut short'           => [$other->(700, 1), $note->(600), "123 ab"], 'a@d1.nl', '192.0.2.1', 0],
+        ['a list of another form'          => [$other->(700, 1), "check\n", $note->(600)], 'a@d1.nl', '192.0.2.1', 0],
+    );
+    for my $case (@cases) {
+        my ($what, $lines, $email, $ip, $expected) = @$case;
+        spew("$dir/replies", join '', @$lines);
+        chmod 0600, "$dir/replies";
+        my ($res, $m) = post($script, $email, env => { REMOTE_ADDR => $ip });
+        is(replies($m), $expected, "$what: " . ($expected ? 'a reply' : 'no reply'));
+        my $list = slurp("$dir/replies");
+        ok($list =~ /\A(?:[0-9]+ [0-9a-f]{64}(?: [0-9a-f]{16} [0-9a-f]{16})?\n)*\z/, "$what: notes alone kept")
+            or diag substr $list, 0, 300;
+    }
+    is(scalar(() = slurp("$dir/replies") =~ /\n/g), 2, 'of another form: the two notes kept');
+};
+
 subtest 'the private folder swapped for a link mid-request: nothing goes where the link points' => sub {
     my $target = "$outside/swapped-to";
     mkdir $target, 0700;
