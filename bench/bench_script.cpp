@@ -739,6 +739,25 @@ void fillTokens(const fs::path &file, std::size_t lines)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Writes a reply list of `lines` replies to other visitors over the last day, in the order of
+// time, into the file as the script keeps it, changed in place as fillList does.
+void fillReplies(const fs::path &file, std::size_t lines)
+{
+    std::error_code ignored;
+    if (!fs::exists(file, ignored))
+        return;
+    const long long now = std::time(nullptr);
+    std::string text;
+    text.reserve(lines * 117);
+    char note[160];
+    for (std::size_t n = 0; n < lines; ++n) {
+        const long long at = now - 80'000 + static_cast<long long>(n * 70'000 / (lines + 1));
+        std::snprintf(note, sizeof note, "%lld %064zx %016zx %016zx\n", at, n, n, n);
+        text += note;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 struct Measured {
     std::vector<double> seconds;
     std::vector<long> peaks;
@@ -997,14 +1016,15 @@ int benchBudgetList(vantrel::TemplateSet &set, const fs::path &folder, int runs,
     return 0;
 }
 
-// The served form's post to a folder whose list of used tokens holds more and more lines, up
-// to just under the number it keeps at most (10,000).
-int benchTokenList(const fs::path &usual, const fs::path &folder, int runs, const std::string &valgrind)
+// The served form's post to folders whose list `file` is filled to each of `sizes` lines by
+// `fill` before each run: a pool for each size, for each run uses up a token.
+int benchPoolList(const fs::path &script, const fs::path &folder, int runs, const std::string &valgrind,
+                  const std::string &file, const std::vector<std::size_t> &sizes,
+                  const std::function<void(const fs::path &, std::size_t)> &fill, int mails, const char *title)
 {
-    const std::vector<std::size_t> sizes = {0, 1'000, 9'000};
     std::vector<std::optional<Pool>> pools;
     for (const std::size_t lines : sizes)
-        pools.push_back(makePool(usual, folder, "tokens" + std::to_string(lines), runs + 2));
+        pools.push_back(makePool(script, folder, file + std::to_string(lines), runs + 2));
     sleep(4);
     for (const auto &pool : pools)
         if (!pool || !firstPosts(*pool, folder))
@@ -1013,22 +1033,39 @@ int benchTokenList(const fs::path &usual, const fs::path &folder, int runs, cons
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         const Pool &pool = *pools[i];
         const std::size_t lines = sizes[i];
-        cases.push_back(
-            {std::to_string(lines) + " lines",
-             [&pool](int run) {
-                 const auto n = static_cast<std::size_t>(run);
-                 return std::pair(pool.scripts[n], Request{kUrlencoded, pool.bodies[n], "", "POST"});
-             },
-             {"Status: 200", vantrel::designed::kThanks},
-             1,
-             0,
-             [&pool, lines](int run) { fillTokens(pool.folders[static_cast<std::size_t>(run)] / "tokens", lines); }});
+        cases.push_back({std::to_string(lines) + " lines",
+                         [&pool](int run) {
+                             const auto n = static_cast<std::size_t>(run);
+                             return std::pair(pool.scripts[n], Request{kUrlencoded, pool.bodies[n], "", "POST"});
+                         },
+                         {"Status: 200", vantrel::designed::kThanks},
+                         mails,
+                         0,
+                         [&pool, &fill, &file, lines](int run) {
+                             fill(pool.folders[static_cast<std::size_t>(run)] / file, lines);
+                         }});
     }
     const auto measured = measure(cases, folder, runs, valgrind);
     if (!measured)
         return 1;
-    reportListLengths("the served form's post with the list of used tokens at a length", cases, sizes, *measured, runs);
+    reportListLengths(title, cases, sizes, *measured, runs);
     return 0;
+}
+
+// The lists the served form's post keeps beside the budget: the used tokens, up to just under
+// the number kept at most (10,000), and the reply list, which holds a day's replies.
+int benchTokenAndReplyLists(vantrel::TemplateSet &set, const fs::path &usual, const fs::path &folder, int runs,
+                            const std::string &valgrind)
+{
+    const auto replying = writeScript(set, folder, "lijst", Options::Reply, folder / "list-private");
+    if (!replying)
+        return 1;
+    int code = benchPoolList(usual, folder, runs, valgrind, "tokens", {0, 1'000, 9'000}, fillTokens, 1,
+                             "the served form's post with the list of used tokens at a length");
+    if (code == 0)
+        code = benchPoolList(*replying, folder, runs, valgrind, "replies", {0, 1'000, 2'000}, fillReplies, 2,
+                             "the served form's post with the reply on and the reply list of the day at a length");
+    return code;
 }
 
 // Everything after the temporary folder is made, so that main removes it on every way out.
@@ -1052,7 +1089,7 @@ int benchIn(const fs::path &folder, int runs, int capRuns, double limit, bool qu
     if (code == 0)
         code = benchBudgetList(set, folder, runs, valgrind);
     if (code == 0)
-        code = benchTokenList(*usual, folder, runs, valgrind);
+        code = benchTokenAndReplyLists(set, *usual, folder, runs, valgrind);
     return code != 0 ? code : benchCapShapes(*everyOption, *spent, folder, capRuns, limit, quick, only);
 }
 
