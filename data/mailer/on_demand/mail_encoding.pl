@@ -51,15 +51,17 @@ sub quoted_printable {
         my ($byte, $escape) = (chr $code, sprintf '=%02X', $code);
         $text =~ s/\Q$byte\E/$escape/g;
     }
+    # White space before a line end would be lost in transport.
+    $text =~ s/ \n/=20\n/g;
+    $text =~ s/\t\n/=09\n/g;
+    $text =~ s/ \z/=20/;
+    $text =~ s/\t\z/=09/;
     my $out = q{};
     for my $line (split /\n/, $text, -1) {
-        # White space before a line end would be lost in transport.
-        $line =~ s/([\t ])\z/sprintf '=%02X', ord $1/e;
         my $at = 0;
         while (length($line) - $at > 76) {
-            my $take = 75;
-            # Never cut an =XX in two.
-            $take-- while substr($line, $at + $take - 1, 1) eq q{=} || substr($line, $at + $take - 2, 1) eq q{=};
+            # Never cut an =XX in two: an = among the last two of 75 starts the next piece.
+            my $take = substr($line, $at + 73, 1) eq q{=} ? 73 : substr($line, $at + 74, 1) eq q{=} ? 74 : 75;
             $out .= substr($line, $at, $take) . "=\n";
             $at += $take;
         }

@@ -103,7 +103,10 @@ subtest 'visitor text in the body: UTF-8, multi-line, long lines' => sub {
                   ['multi-line' => "regel 1\r\nregel 2\rregel 3", qr/\A(?:7bit|8bit|quoted-printable)\z/],
                   ['long line'  => "begin $long eind é", qr/\A(?:quoted-printable|base64)\z/],
                   # What quoted-printable escapes, each kind more than once, an = among them.
-                  ['long line to escape' => "=a= $long ÿ=é\t=3D \r\nregel=2\t\r\nx $long= ", qr/\Aquoted-printable\z/]) {
+                  ['long line to escape' => "=a= $long ÿ=é\t=3D \r\nregel=2\t\r\nx $long= ", qr/\Aquoted-printable\z/],
+                  # A sixth escaped, the most quoted-printable takes: the line's breaks fall at
+                  # every place of an =3D in turn.
+                  ['escapes where lines break' => 'aaaaa=' x 300, qr/\Aquoted-printable\z/]) {
         my ($name, $value, $cte) = @$case;
         clear_mails();
         post_form($script, bericht => $value, email => 'v@voorbeeld.nl');
@@ -113,6 +116,7 @@ subtest 'visitor text in the body: UTF-8, multi-line, long lines' => sub {
         is($mail->{body}, decode('UTF-8', "bericht: $expect\nemail: v\@voorbeeld.nl\n"), "$name: body decodes exactly");
         unlike((mails())[0]{raw}, qr/[^\x00-\x7F]/, "$name: every byte of the message within ASCII")
             if $mail->{headers}{'content-transfer-encoding'}[0] ne '8bit';
+        unlike((split /\n\n/, (mails())[0]{raw}, 2)[1], qr/^[^\n]{77}/m, "$name: lines of 76 at most");
     }
 };
 
