@@ -710,24 +710,24 @@ void emptyList(const fs::path &file)
         fs::resize_file(file, 0, ignored);
 }
 
-// Writes the sending budget's list of `lines` mails sent this hour into the file as the
-// script keeps it: its own file, changed in place, for it takes no file it did not make.
-void fillList(const fs::path &file, std::size_t lines)
+// Changes a list of the private folder in place, as the script keeps it: its own file, for it
+// takes no file it did not make. A folder without the list stays as it is.
+void refill(const fs::path &file, const std::string &text)
 {
     std::error_code ignored;
-    if (!fs::exists(file, ignored))
-        return;
-    const std::string stamp = std::to_string(std::time(nullptr) - 600) + "\n";
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << repeat(stamp, lines);
+    if (fs::exists(file, ignored))
+        writeAll(file, text);
 }
 
-// Writes the list of used tokens of `lines` forms served two hours ago into the file as the
-// script keeps it, changed in place as fillList does.
+// The sending budget's list of `lines` mails sent this hour.
+void fillList(const fs::path &file, std::size_t lines)
+{
+    refill(file, repeat(std::to_string(std::time(nullptr) - 600) + "\n", lines));
+}
+
+// The list of used tokens of `lines` forms served two hours ago.
 void fillTokens(const fs::path &file, std::size_t lines)
 {
-    std::error_code ignored;
-    if (!fs::exists(file, ignored))
-        return;
     const std::string served = std::to_string(std::time(nullptr) - 7200) + "-";
     std::string text;
     text.reserve(lines * 44);
@@ -736,16 +736,12 @@ void fillTokens(const fs::path &file, std::size_t lines)
         std::snprintf(mark, sizeof mark, "%032zx\n", n);
         text += served + mark;
     }
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    refill(file, text);
 }
 
-// Writes a reply list of `lines` replies to other visitors over the last day, in the order of
-// time, into the file as the script keeps it, changed in place as fillList does.
+// A reply list of `lines` replies to other visitors over the last day, in the order of time.
 void fillReplies(const fs::path &file, std::size_t lines)
 {
-    std::error_code ignored;
-    if (!fs::exists(file, ignored))
-        return;
     const long long now = std::time(nullptr);
     std::string text;
     text.reserve(lines * 117);
@@ -755,7 +751,7 @@ void fillReplies(const fs::path &file, std::size_t lines)
         std::snprintf(note, sizeof note, "%lld %064zx %016zx %016zx\n", at, n, n, n);
         text += note;
     }
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    refill(file, text);
 }
 
 struct Measured {

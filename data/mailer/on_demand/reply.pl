@@ -59,7 +59,10 @@ sub reply_note {
             # The time once the lock is held: another request may have noted a later one
             # while this one waited. A time to come was not written by this script.
             my $now = time;
-            my $list = replies_in_order($_[0]);
+            # Each note: the time, the address's mark and, for an hour, the marks of the
+            # network and mail domain.
+            my $list =
+                in_order_of_time($_[0], qr/[^0-9a-f \n]/, qr/\A[0-9]+ [0-9a-f]{64}(?: [0-9a-f]{16} [0-9a-f]{16})?\z/);
             my $from = first_time_after($list, $now - 86_400);
             my $day = substr $list, $from, first_time_after($list, $now) - $from;
             my $hour = substr $day, first_time_after($day, $now - 3600);
@@ -79,19 +82,6 @@ sub reply_note {
         },
         'on disk'
     );
-}
-
-# The notes of the replies, one a line ("time mark" and, for an hour, the marks of the network
-# and mail domain), as this script writes them: in the order of time, so that the day's and
-# the hour's are found by halves and searched at once. A list of another form (a line cut
-# short by a full disk, say) is read line by line: what is not a note goes and the rest is
-# put in order.
-sub replies_in_order {
-    my ($list) = @_;
-    my $as_written = $list =~ /\A[0-9]/ && substr($list, -1) eq "\n" && index($list, "\n\n") < 0;
-    return $list if $list eq q{} || ($as_written && ($list =~ tr/0-9a-f \n//c) == 0);
-    my @notes = grep { /\A[0-9]+ [0-9a-f]{64}(?: [0-9a-f]{16} [0-9a-f]{16})?\z/ } split /\n/, $list;
-    return join q{}, map { "$_\n" } sort { ($a =~ /\A([0-9]+)/)[0] <=> ($b =~ /\A([0-9]+)/)[0] } @notes;
 }
 
 # How many times $part is in $text, counted up to $limit.

@@ -138,7 +138,7 @@ sub budget {
                 # The time once the lock is held: another request may have written a later one
                 # while this one waited. A time to come was not written by this script.
                 my $now = time;
-                $times = times_in_order($times);
+                $times = in_order_of_time($times, qr/[^0-9\n]/, qr/\A[0-9]+\z/);
                 my $from = first_time_after($times, $now - 3600);
                 my $recent = substr $times, $from, first_time_after($times, $now) - $from;
                 my $room = $MAILS_PER_HOUR - ($recent =~ tr/\n//);
@@ -153,19 +153,21 @@ sub budget {
     return ($want, 0);
 }
 
-# The times of the sending budget, one a line, as this script writes them: in the order of
-# time, for each mail adds its time after the others under the lock. A list of another form
-# (a line cut short by a full disk, say) is read line by line: what is not a time goes and
-# the rest is put in order. Looking at the whole text at once keeps the usual list cheap.
-sub times_in_order {
-    my ($times) = @_;
-    my $as_written = $times =~ /\A[0-9]/ && substr($times, -1) eq "\n" && index($times, "\n\n") < 0;
-    return $times if $times eq q{} || ($as_written && ($times =~ tr/0-9\n//c) == 0);
-    return join q{}, map { "$_\n" } sort { $a <=> $b } grep { /\A[0-9]+\z/ } split /\n/, $times;
+# The lines of a list kept in the order of time (the budget's times, the reply list's notes),
+# as this script writes them: each starts with its time and is added after the others under
+# the lock. A list of another form (a line cut short by a full disk, say) is read line by
+# line: the lines that do not match $line go and the rest is put in order. Looking at the
+# whole text at once, for a byte no line as written holds ($odd), keeps the usual list cheap.
+sub in_order_of_time {
+    my ($text, $odd, $line) = @_;
+    my $as_written = $text =~ /\A[0-9]/ && substr($text, -1) eq "\n" && index($text, "\n\n") < 0;
+    return $text if $text eq q{} || ($as_written && $text !~ $odd);
+    my @lines = grep { $_ =~ $line } split /\n/, $text;
+    return join q{}, map { "$_\n" } sort { ($a =~ /\A([0-9]+)/)[0] <=> ($b =~ /\A([0-9]+)/)[0] } @lines;
 }
 
 # The offset of the first line of $times (lines that start with a time, in the order of time,
-# as times_in_order gives them) whose time is later than $time, or the length of $times when
+# as in_order_of_time gives them) whose time is later than $time, or the length of $times when
 # there is none; a search by halves, so that the budget costs about the same however many
 # mails the hour has seen.
 sub first_time_after {
